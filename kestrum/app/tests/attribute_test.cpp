@@ -365,20 +365,25 @@ TEST_F(Explicit, WriteErrorsAreShownInTheResponseFieldOnly) {
 }
 
 // ---------------------------------------------------------------- the slave a poll asks about
+// The master keeps one request per slave: the read goes to slave 5, the write
+// to slave 12, and each poll keeps asking its own slave.
 TEST_F(Explicit, BothPollsAskTheSlaveTheRequestWentToWhateverIsSelectedLater) {
   Start({0x05}, /*polls=*/2);
   GetNumbers();
   Click(Form_Main->SpeedButton_GetAttribute);
+  Select(2);  // slave 12, whose attribute answers 12
   SetNumbers();
   Form_Main->Memo_Set_Attribute->Lines->Add("9;");
   Click(Form_Main->SpeedButton_Set_Attribute);
-  Select(2);  // slave 12, whose attribute answers 12
+  Select(1);
   Advance(600);
   EXPECT_THAT(Reply(), ElementsAre("(0x5) "));
   EXPECT_EQ(Response(), "OK!");
-  for (dnsim::Op op : {dnsim::Op::IsGetAttributeOK, dnsim::Op::GetAttributeValue, dnsim::Op::IsSetAttributeOK}) {
+  for (dnsim::Op op : {dnsim::Op::IsGetAttributeOK, dnsim::Op::GetAttributeValue}) {
     for (const dnsim::CallRecord& r : CallsOf(op)) EXPECT_EQ(r.args, "board=0 mac=5") << r.entry;
   }
+  for (const dnsim::CallRecord& r : CallsOf(dnsim::Op::IsSetAttributeOK)) EXPECT_EQ(r.args, "board=0 mac=12");
+  EXPECT_FALSE(CallsOf(dnsim::Op::IsSetAttributeOK).empty());
 }
 
 // ---------------------------------------------------------------- a driver that reports more than the room
