@@ -11,7 +11,8 @@
 //     master's scan list (each confirmation box answered with OK);
 //   - the I/O monitor page with its slots lit and the first slave selected,
 //     its name and input data shown;
-//   - that slave's product name read as an attribute, shown in the BYTE form;
+//   - that slave's product name read as an attribute, shown in the BYTE form,
+//     and the attribute write's page beside it;
 //   - the debug window (Ctrl+Alt+D) with both lists, two firmware IDs enabled;
 //   - the about box, closed with OK;
 //   - Exit on the tool bar.
@@ -196,6 +197,7 @@ class DemoPerson : public demo::Outcomes {
     if (!IOMonitorComplete() && ++waited_ < kWaitSteps) return;
     if (!IOMonitorComplete()) Fail("the I/O monitor did not show lit slots with the slave's input data");
     Shot(*Form_Main, "9-io-monitor");
+    ShotOfTheScreen("9-screen-io-monitor");
     Next(Stage::ReadAttribute);
   }
   static bool IOMonitorComplete() {
@@ -220,12 +222,20 @@ class DemoPerson : public demo::Outcomes {
       });
       return;
     }
+    if (setPageShown_) {
+      // The write's page, a step after it was chosen, so that it is painted.
+      ShotOfTheScreen("10-screen-set-attribute-page");
+      Next(Stage::DebugWindow);
+      return;
+    }
     vcl::TStrings* reply = Form_Main->Memo_GetAttribute->Lines;
     const bool shown = reply->Count > 0 && !reply->Get(0).empty();
     if (!shown && ++waited_ < kWaitSteps) return;
     if (!shown) Fail("the attribute reply did not come");
     Shot(*Form_Main, "10-attribute-byte-form");
-    Next(Stage::DebugWindow);
+    ShotOfTheScreen("10-screen-attribute-byte-form");
+    setPageShown_ = true;
+    Act([] { return vcl::person::ShowPage(Form_Main->PageControl_Attribute, Form_Main->TabSheet2); });
   }
 
   // Ctrl+Alt+D; both lists refreshed after two firmware IDs were enabled.
@@ -301,6 +311,7 @@ class DemoPerson : public demo::Outcomes {
   bool started_ = false;  // the current later step has made its first move
   bool acting_ = false;   // one of our actions is under way (a box's loop may run in it)
   bool waitShot_ = false;
+  bool setPageShown_ = false;  // the attribute write's page is chosen, its picture still to take
   int dragged_ = 0;       // searched-device nodes looked at so far
   std::string lastWaitText_;
 };

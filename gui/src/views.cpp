@@ -739,10 +739,23 @@ class PageControlView : public TypedView<QTabWidget> {
 
  protected:
   void SyncOwn(plat::Window& w, std::uint32_t flags) override {
-    if (flags & (dfCreated | dfStructure | dfState | dfContent | dfVisibility)) SyncTabs(static_cast<vcl::TPageControl&>(w));
+    auto& pc = static_cast<vcl::TPageControl&>(w);
+    if (flags & (dfCreated | dfAppearance)) Get()->setTabPosition(TabPositionOf(pc.TabPosition));
+    if (flags & (dfCreated | dfStructure | dfState | dfContent | dfVisibility)) SyncTabs(pc);
   }
 
  private:
+  // The pages get the room the tabs leave: the window's controls were placed
+  // for it, so tabs on the wrong side cut the pages' controls off.
+  static QTabWidget::TabPosition TabPositionOf(vcl::TTabPosition p) {
+    switch (p) {
+      case vcl::tpBottom: return QTabWidget::South;
+      case vcl::tpLeft: return QTabWidget::West;
+      case vcl::tpRight: return QTabWidget::East;
+      case vcl::tpTop: break;
+    }
+    return QTabWidget::North;
+  }
   bool inTabs_ = false;
 };
 

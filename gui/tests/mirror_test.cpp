@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -238,6 +239,37 @@ TEST_F(DemoTest, PropertiesReachTheWidgets) {
   form->Hide();
   Flush();
   EXPECT_FALSE(top->isVisible());
+}
+
+// The tabs sit on the side the page control names, and the pages get the
+// room beside them: controls placed for tabs on the left fit whole.
+TEST_F(DemoTest, TheTabsSitWhereThePageControlSaysAndThePagesBesideThem) {
+  form->Show();
+  auto* tabs = WidgetOf<QTabWidget>(pages);
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->tabPosition(), QTabWidget::North);
+  struct Case {
+    TTabPosition side;
+    QTabWidget::TabPosition want;
+  };
+  for (const Case& c : {Case{tpLeft, QTabWidget::West}, Case{tpBottom, QTabWidget::South},
+                        Case{tpRight, QTabWidget::East}, Case{tpTop, QTabWidget::North}}) {
+    pages->TabPosition = c.side;
+    Flush();
+    EXPECT_EQ(tabs->tabPosition(), c.want) << c.side;
+  }
+
+  pages->TabPosition = tpLeft;
+  Flush();
+  tabs->ensurePolished();
+  const QRect bar = tabs->tabBar()->geometry();
+  QWidget* sheet = WidgetOf(sheet1);
+  ASSERT_TRUE(sheet);
+  const QRect page(sheet->mapTo(tabs, QPoint()), sheet->size());
+  ASSERT_FALSE(bar.isEmpty());
+  EXPECT_LE(bar.right(), page.left()) << "the tabs are left of the page";
+  EXPECT_GT(bar.height(), bar.width()) << "one above the other";
+  EXPECT_GE(page.height(), 170 - 8) << "the page has the control's height, less its frame";
 }
 
 TEST_F(DemoTest, FormStylesBecomeWindowFlags) {

@@ -10,6 +10,7 @@
 #include "kestrum/app/app_trace.h"
 #include "kestrum/app/boxes.h"
 #include "kestrum/app/device_io.h"
+#include "kestrum/app/explicit_requests.h"
 #include "kestrum/app/main_form.h"
 #include "kestrum/app/program_state.h"
 #include "platform/convert.h"
@@ -21,6 +22,11 @@ namespace {
 
 constexpr unsigned kError = MB_OK | MB_ICONERROR;
 constexpr std::int32_t kPending = 1151;
+
+// A person's request and the poll thread's name read of the same slave take
+// turns in the master, which keeps one explicit request per slave.
+using Person = kestrum::ExplicitRequests::Person;
+kestrum::ExplicitRequests& Requests() { return kestrum::SlaveExplicitRequests(); }
 
 std::uint8_t SelectedMAC() { return DeviceIOPanel ? DeviceIOPanel->GetSelectedMACID() : DeviceIO::kNone; }
 
@@ -122,7 +128,9 @@ void TForm_Main::SpeedButton_GetAttributeClick(TObject*) {
   if (!ReadNumbers(*this, Edit_Get_ClassID, Edit_Get_InstanceID, Edit_Get_AttributeID, numbers)) return;
   kestrum::TraceCommand("SpeedButton_GetAttributeClick");
   const std::uint8_t mac = SelectedMAC();
-  const std::int32_t result = BrantelAPI_GetAttribute(ActiveBoardNo, mac, numbers[0], numbers[1], numbers[2]);
+  const std::int32_t result = Requests().SendPerson(Person::Get, mac, [&] {
+    return BrantelAPI_GetAttribute(ActiveBoardNo, mac, numbers[0], numbers[1], numbers[2]);
+  });
   if (result != 0) {
     kestrum::KestrumBox(this, plat::Format("Get Attribute Error(%d)", result), kError);
     return;
@@ -140,6 +148,7 @@ void TForm_Main::Timer_IsGetOKTimer(TObject*) {
     return;
   }
   if (state != 0) {
+    Requests().PersonDone(Person::Get);
     Memo_GetAttribute->Lines->Add(plat::Format("Slave Error!(%d)", state));
     return;
   }
@@ -147,6 +156,7 @@ void TForm_Main::Timer_IsGetOKTimer(TObject*) {
   std::vector<std::uint8_t> reply(driver::kLongestDataRoom);
   std::uint16_t length = 0;
   const std::int32_t result = BrantelAPI_GetAttributeValue(ActiveBoardNo, getRequestMAC_, &length, reply.data());
+  Requests().PersonDone(Person::Get);
   if (result != 0) {
     Memo_GetAttribute->Lines->Add(plat::Format("Get Attribute Value Error!(%d)", result));
     return;
@@ -192,8 +202,10 @@ void TForm_Main::SpeedButton_Set_AttributeClick(TObject*) {
   }
   if (!ParseDataText(*this, text)) return;
   const std::uint8_t mac = SelectedMAC();
-  const std::int32_t result = BrantelAPI_SetAttribute(ActiveBoardNo, mac, numbers[0], numbers[1], numbers[2],
-                                                      AttributeData.Count, AttributeData.Data);
+  const std::int32_t result = Requests().SendPerson(Person::Set, mac, [&] {
+    return BrantelAPI_SetAttribute(ActiveBoardNo, mac, numbers[0], numbers[1], numbers[2], AttributeData.Count,
+                                   AttributeData.Data);
+  });
   if (result != 0) {
     Edit_SetResponse->Text = plat::Format("Set Error(%d)", result);
     return;
@@ -209,7 +221,10 @@ void TForm_Main::Timer_IsSetOKTimer(TObject*) {
   const std::int32_t state = BrantelAPI_IsSetAttributeOK(ActiveBoardNo, setRequestMAC_);
   if (state == kPending) {
     Timer_IsSetOK->Enabled = true;
-  } else if (state == 0) {
+    return;
+  }
+  Requests().PersonDone(Person::Set);
+  if (state == 0) {
     Edit_SetResponse->Text = "OK!";
   } else {
     Edit_SetResponse->Text = plat::Format("Error!(%d)", state);

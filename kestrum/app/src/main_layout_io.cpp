@@ -110,6 +110,7 @@ void TForm_Main::BuildDeviceIOPage() {
 void TForm_Main::BuildAttributePages() {
   PageControl_Attribute = Make<TPageControl>(this, "PageControl_Attribute", Panel2, 372, 4, 490, 260);
   PageControl_Attribute->MultiLine = true;
+  PageControl_Attribute->TabPosition = tpLeft;  // the pages below are laid out for the room this leaves
   TabSheet1 = Make<TTabSheet>(this, "TabSheet1", PageControl_Attribute, 24, 4, 462, 252);
   TabSheet1->Caption = "Get Attribute";
   TabSheet2 = Make<TTabSheet>(this, "TabSheet2", PageControl_Attribute, 24, 4, 462, 252);

@@ -1,6 +1,7 @@
 #include "kestrum/app/program_state.h"
 
 #include "kestrum/app/device_io.h"
+#include "kestrum/app/explicit_requests.h"
 
 // ---------------------------------------------------------------- start-up and main window
 plat::CriticalSection* DeviceNameLock = nullptr;
@@ -69,6 +70,7 @@ namespace {
 void ResetAttributeState() {
   AttributeValue = {};
   AttributeData = {};
+  kestrum::SlaveExplicitRequests().Reset();
 }
 
 // ---------------------------------------------------------------- about box and debug window

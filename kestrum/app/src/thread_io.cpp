@@ -4,6 +4,7 @@
 #include "kestrum/app/thread_io.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "driver/hardware_kind.h"
 #include "driver/master_api.h"
@@ -93,11 +94,12 @@ bool KnownKind(std::uint16_t kind) { return kind >= kPoll && kind <= kCyclic; }
 }  // namespace
 
 SlavePoller::SlavePoller(SlotData& slot, PollPort& port, plat::CriticalSection& name_lock,
-                         plat::CriticalSection& input_lock, std::uint32_t start_tick)
+                         plat::CriticalSection& input_lock, ExplicitRequests& requests, std::uint32_t start_tick)
     : slot_(slot),
       port_(port),
       name_lock_(name_lock),
       input_lock_(input_lock),
+      requests_(requests),
       device_(slot.Get().Device),
       status_time_(start_tick),
       blink_time_(start_tick) {}
@@ -154,21 +156,30 @@ void SlavePoller::NameStep(std::uint8_t board, const SlotValues& slot) {
     slot_.ChangeFor(slot.Device, [&](SlotValues& v) { v.ErrorCode = error; });
     port_.ShowErrorCode(slot.Device, error);
   };
-  switch (name_state_) {
-    case kNameNotRequested: {
-      const std::int32_t result = port_.GetAttribute(board, mac, kNameClass, kNameInstance, kNameAttribute);
-      if (result == 0) name_state_ = kNameRequested;
-      show_error(result);
-      break;
-    }
-    case kNameRequested: {
-      std::uint16_t length = 0;
-      const std::int32_t result = port_.GetAttributeValue(board, mac, &length, name_buffer_.data());
+  // The name request goes out only while no person's request of the slave
+  // is out, and a person's request that replaced it in the master sends the
+  // state back: the name is asked for again once the person's request ends.
+  if (name_state_ == kNameRequested) {
+    std::uint16_t length = 0;
+    const std::optional<std::int32_t> result = requests_.FetchName(
+        mac, [&] { return port_.GetAttributeValue(board, mac, &length, name_buffer_.data()); });
+    if (result) {
       // The driver's length never reaches beyond the buffer.
       name_length_ = std::min<std::size_t>(length, kBufferBytes);
       TraceStatus(plat::Format("Get OK! Len(%d)", name_length_));
-      if (result == 0) name_state_ = kNameValueRead;
-      show_error(result);
+      if (*result == 0) name_state_ = kNameValueRead;
+      show_error(*result);
+      return;
+    }
+    name_state_ = kNameNotRequested;
+  }
+  switch (name_state_) {
+    case kNameNotRequested: {
+      const std::optional<std::int32_t> result = requests_.SendName(
+          mac, [&] { return port_.GetAttribute(board, mac, kNameClass, kNameInstance, kNameAttribute); });
+      if (!result) break;  // a person's request is out: not now
+      if (*result == 0) name_state_ = kNameRequested;
+      show_error(*result);
       break;
     }
     default: {
@@ -230,7 +241,8 @@ ThreadIO::~ThreadIO() {
 }
 
 void ThreadIO::Execute() {
-  kestrum::SlavePoller poll(Slot, *this, name_lock_, input_lock_, plat::GetTickCount());
+  kestrum::SlavePoller poll(Slot, *this, name_lock_, input_lock_, kestrum::SlaveExplicitRequests(),
+                            plat::GetTickCount());
   while (!Terminated()) {
     const std::uint8_t board = ActiveBoardNo;  // one board for the whole pass
     if (poll.Idle(board)) {

@@ -365,20 +365,105 @@ TEST_F(Explicit, WriteErrorsAreShownInTheResponseFieldOnly) {
 }
 
 // ---------------------------------------------------------------- the slave a poll asks about
+// The master keeps one request per slave: the read goes to slave 5, the write
+// to slave 12, and each poll keeps asking its own slave.
 TEST_F(Explicit, BothPollsAskTheSlaveTheRequestWentToWhateverIsSelectedLater) {
   Start({0x05}, /*polls=*/2);
   GetNumbers();
   Click(Form_Main->SpeedButton_GetAttribute);
+  Select(2);  // slave 12, whose attribute answers 12
   SetNumbers();
   Form_Main->Memo_Set_Attribute->Lines->Add("9;");
   Click(Form_Main->SpeedButton_Set_Attribute);
-  Select(2);  // slave 12, whose attribute answers 12
+  Select(1);
   Advance(600);
   EXPECT_THAT(Reply(), ElementsAre("(0x5) "));
   EXPECT_EQ(Response(), "OK!");
-  for (dnsim::Op op : {dnsim::Op::IsGetAttributeOK, dnsim::Op::GetAttributeValue, dnsim::Op::IsSetAttributeOK}) {
+  for (dnsim::Op op : {dnsim::Op::IsGetAttributeOK, dnsim::Op::GetAttributeValue}) {
     for (const dnsim::CallRecord& r : CallsOf(op)) EXPECT_EQ(r.args, "board=0 mac=5") << r.entry;
   }
+  for (const dnsim::CallRecord& r : CallsOf(dnsim::Op::IsSetAttributeOK)) EXPECT_EQ(r.args, "board=0 mac=12");
+  EXPECT_FALSE(CallsOf(dnsim::Op::IsSetAttributeOK).empty());
+}
+
+// ---------------------------------------------------------------- the selected slot's name read meanwhile
+// Slave 5 in the master's scan list and in slot 1, selected: its poll thread
+// reads its product name (1/1/7) while the person reads or writes an
+// attribute of the same slave. The master keeps one explicit request per
+// slave, so the two take turns, and each gets its own reply whenever the
+// person's request comes.
+struct TurnCase {
+  const char* name;
+  bool write;
+  bool name_first;  // the person's request comes while the name request is pending
+  int polls;        // how many polls the master answers a request with "pending"
+};
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+const TurnCase kTurns[] = {
+    {"ReadWhileTheNameIsPending", false, true, 1},
+    {"WriteWhileTheNameIsPending", true, true, 1},
+    {"ReadPendingWhenTheNameIsDue", false, false, 60},
+    {"WritePendingWhenTheNameIsDue", true, false, 20},
+};
+
+class NameReadMeanwhile : public Explicit, public ::testing::WithParamInterface<TurnCase> {
+ protected:
+  void SetUp() override {
+    ConfigureNetwork([](dnsim::NetworkConfig& n) {
+      n.master.attribute_polls = GetParam().polls;
+      n.scan_list = {{5, kestrum::kPoll, 8, 4, 0}};
+      for (dnsim::SlaveConfig& s : n.slaves) {
+        if (s.mac == 5) s.attributes[kAttr] = {0x2A, 0x00};
+      }
+    });
+    StartKestrum(1);
+    ActivateBoard(0);
+    AddDevice(5, {kestrum::PollNodeText(8, 4)});
+    ShowIOPage();
+    Select(1);
+    ClearCallLog();
+  }
+  static bool NameRequested() {
+    for (const dnsim::CallRecord& r : CallsOf(dnsim::Op::GetAttribute)) {
+      if (r.args == "board=0 mac=5 class=1 instance=1 attribute=7") return true;
+    }
+    return false;
+  }
+  static void PersonsRequest(bool write) {
+    if (write) {
+      SetNumbers("100", "1", "3");
+      Form_Main->Memo_Set_Attribute->Lines->Add("9;");
+      Click(Form_Main->SpeedButton_Set_Attribute);
+    } else {
+      GetNumbers();
+      Click(Form_Main->SpeedButton_GetAttribute);
+    }
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Turns, NameReadMeanwhile, ::testing::ValuesIn(kTurns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(NameReadMeanwhile, BothRepliesAreRight) {
+  const TurnCase& c = GetParam();
+  if (c.name_first) {
+    // In steps shorter than a pass, up to the pass that sent the name request.
+    for (int step = 0; step < 400 && !NameRequested(); ++step) Advance(10);
+    ASSERT_TRUE(NameRequested());
+    ASSERT_EQ(Form_Main->Edit_DeviceName->Text, "") << "the name is not read yet";
+  }
+  PersonsRequest(c.write);
+  ASSERT_TRUE(c.name_first || !NameRequested()) << "the person's request went out first";
+  Advance(10000);
+
+  if (c.write) {
+    EXPECT_EQ(Response(), "OK!");
+  } else {
+    EXPECT_THAT(Reply(), ElementsAre("(0x2A) (0x0) "));
+  }
+  EXPECT_EQ(Form_Main->Edit_DeviceName->Text, "DN Valve Manifold");
+  EXPECT_EQ(Values(1).DeviceName, "DN Valve Manifold");
+  EXPECT_EQ(Form_Main->Edit_ErrorCode->Text, "");
 }
 
 // ---------------------------------------------------------------- a driver that reports more than the room

@@ -271,6 +271,7 @@ class PollPass : public KestrumTest, public ::testing::WithParamInterface<PassCa
   kestrum::SlotData slot;
   plat::CriticalSection name_lock;
   plat::CriticalSection input_lock;
+  kestrum::ExplicitRequests requests;
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PollPass, ::testing::ValuesIn(Cases()),
@@ -287,7 +288,7 @@ TEST_P(PollPass, CallsTheMasterAndTheWindowAsTheRowSays) {
     v.DeviceName = c.device_name;
   });
   ScriptedPort port(c.script);
-  SlavePoller poll(slot, port, name_lock, input_lock, c.start_tick);
+  SlavePoller poll(slot, port, name_lock, input_lock, requests, c.start_tick);
   for (const Step& step : c.steps) {
     SCOPED_TRACE(::testing::Message() << "pass at +" << step.at);
     port.calls.clear();
@@ -313,13 +314,14 @@ class PollPassDevice : public KestrumTest {
   kestrum::SlotData slot;
   plat::CriticalSection name_lock;
   plat::CriticalSection input_lock;
+  kestrum::ExplicitRequests requests;
 };
 
 // A request that was sent for the previous device must not be read back for
 // the new one: the new device gets a request of its own.
 TEST_F(PollPassDevice, ARefillOrAHideStartsTheNameRequestOver) {
   ScriptedPort port(Script{.value = {Reply{1151, {}, {}}}});
-  SlavePoller poll(slot, port, name_lock, input_lock, 0);
+  SlavePoller poll(slot, port, name_lock, input_lock, requests, 0);
   poll.Pass(0, 2000);
   ASSERT_EQ(poll.NameRequestState(), SlavePoller::kNameRequested);
 
@@ -348,7 +350,7 @@ TEST_F(PollPassDevice, WhatAPassMadeForThePreviousDeviceIsDropped) {
   const std::uint32_t old_device = slot.Get().Device;
   // The window thread hides the slot while the pass reads its input.
   port.during_input = [&] { slot.Hide(); };
-  SlavePoller poll(slot, port, name_lock, input_lock, 0);
+  SlavePoller poll(slot, port, name_lock, input_lock, requests, 0);
   poll.Pass(0, 2000);
 
   const SlotValues after = slot.Get();
@@ -372,13 +374,59 @@ TEST_F(PollPassDevice, EachStepRunsUnderItsOwnLockOnly) {
   std::vector<std::string> seen;
   port.during_name = [&] { seen.push_back(plat::Format("name: %d %d", held(name_lock), held(input_lock))); };
   port.during_input = [&] { seen.push_back(plat::Format("input: %d %d", held(name_lock), held(input_lock))); };
-  SlavePoller poll(slot, port, name_lock, input_lock, 0);
+  SlavePoller poll(slot, port, name_lock, input_lock, requests, 0);
   poll.Pass(0, 2000);  // the request, then the input
   poll.Pass(0, 2050);  // the value, then the input
 
   EXPECT_THAT(seen, ElementsAre("name: 1 0", "input: 0 1", "name: 1 0", "input: 0 1"));
   EXPECT_EQ(held(name_lock), 0) << "let go after the pass";
   EXPECT_EQ(held(input_lock), 0);
+}
+
+// The master keeps one explicit request per slave: while a person's request
+// of the slave is out the pass sends no name request, and a name request that
+// a person's request replaced is never fetched but sent again afterwards.
+TEST_F(PollPassDevice, TheNameRequestTakesTurnsWithAPersonsRequestOfTheSlave) {
+  using Person = kestrum::ExplicitRequests::Person;
+  auto name_calls = [](const ScriptedPort& p) {
+    std::vector<std::string> calls;
+    for (const std::string& call : p.calls) {
+      if (call.rfind("request", 0) == 0 || call.rfind("value", 0) == 0) calls.push_back(call);
+    }
+    return calls;
+  };
+  ScriptedPort port(Script{.value = {Reply{0, {'V'}, {}}}});
+  SlavePoller poll(slot, port, name_lock, input_lock, requests, 0);
+
+  ASSERT_EQ(requests.SendPerson(Person::Get, kMac, [] { return 0; }), 0);
+  requests.SendPerson(Person::Set, kMac + 1, [] { return 0; });  // another slave's
+  poll.Pass(0, 2000);
+  EXPECT_THAT(name_calls(port), IsEmpty()) << "the person's read is out";
+  requests.PersonDone(Person::Get);
+  port.calls.clear();
+  poll.Pass(0, 2050);
+  EXPECT_THAT(name_calls(port), ElementsAre("request 0 5 1 1 7"));
+
+  ASSERT_EQ(requests.SendPerson(Person::Set, kMac, [] { return 0; }), 0);  // replaces it in the master
+  port.calls.clear();
+  poll.Pass(0, 2100);
+  EXPECT_THAT(name_calls(port), IsEmpty()) << "neither the value of the replaced request nor a new one";
+  EXPECT_EQ(poll.NameRequestState(), SlavePoller::kNameNotRequested);
+  requests.PersonDone(Person::Set);
+  port.calls.clear();
+  poll.Pass(0, 2150);
+  poll.Pass(0, 2200);
+  poll.Pass(0, 2250);
+  EXPECT_THAT(name_calls(port), ElementsAre("request 0 5 1 1 7", "value 0 5"));
+  EXPECT_EQ(slot.Get().DeviceName, "V");
+
+  // A person's request the master refused replaces nothing.
+  slot.Change([](SlotValues& v) { v.DeviceName.clear(); });
+  port.calls.clear();
+  poll.Pass(0, 2300);
+  EXPECT_EQ(requests.SendPerson(Person::Get, kMac, [] { return 1002; }), 1002);
+  poll.Pass(0, 2350);
+  EXPECT_THAT(name_calls(port), ElementsAre("request 0 5 1 1 7", "value 0 5"));
 }
 
 // ---------------------------------------------------------------- the slot's values

@@ -197,6 +197,8 @@ TEST_F(ComponentTree, WhatIsHiddenOrFixedAtTheStart) {
     EXPECT_FALSE(b->Enabled) << std::string(b->Name);
   }
   EXPECT_TRUE(Form_Main->RadioButton_Get_BYTE->Checked);
+  EXPECT_EQ(Form_Main->PageControl_Attribute->TabPosition, tpLeft) << "its pages are laid out for tabs on the left";
+  EXPECT_TRUE(Form_Main->PageControl_Attribute->MultiLine);
   EXPECT_TRUE(Form_Main->ComboBox_ActiveBoardNo->Sorted);
   EXPECT_EQ(Form_Main->ComboBox_ActiveBoardNo->Style, csDropDownList);
 }

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <functional>
@@ -127,6 +130,51 @@ TEST_F(KestrumOnTheWholeScreen, TheWaitWindowsMessageIsReadableAndItsCornersAreS
 
   Advance(2500);
   EXPECT_FALSE(Form_WaitMessage->Visible);
+}
+
+// The two attribute pages sit in a page control with its tabs on the left,
+// and were laid out for the room that leaves: each memo, its scroll bar's
+// down arrow included, shows whole on the screen.
+TEST_F(KestrumOnTheWholeScreen, BothAttributeMemosShowWholeBesideTheTabsOnTheLeft) {
+  StartAndChoose();
+  ShowPage(Form_Main->PageControl_Main, Form_Main->TabSheet_DeviceIO);
+  QWidget* main = Shown(Form_Main);
+  auto* tabs = qobject_cast<QTabWidget*>(backend->WidgetOf(Form_Main->PageControl_Attribute));
+  ASSERT_TRUE(main && tabs);
+  EXPECT_EQ(tabs->tabPosition(), QTabWidget::West);
+
+  const struct {
+    TTabSheet* sheet;
+    TMemo* memo;
+  } pages[] = {{Form_Main->TabSheet1, Form_Main->Memo_GetAttribute},
+               {Form_Main->TabSheet2, Form_Main->Memo_Set_Attribute}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(std::string(p.memo->Name));
+    ShowPage(Form_Main->PageControl_Attribute, p.sheet);
+    QWidget* sheet = Shown(p.sheet);
+    QWidget* memo = Shown(p.memo);
+    ASSERT_TRUE(sheet && memo);
+    EXPECT_TRUE(sheet->rect().contains(memo->geometry()))
+        << "the page is " << sheet->width() << "x" << sheet->height() << ", the memo reaches to "
+        << memo->geometry().right() << "," << memo->geometry().bottom();
+    EXPECT_LE(tabs->tabBar()->mapTo(main, QPoint(tabs->tabBar()->width(), 0)).x(), sheet->mapTo(main, QPoint()).x())
+        << "the tabs are left of the page";
+
+    PaintedOnScreen({main});
+    const QImage screen = WholeScreen();
+    ASSERT_FALSE(screen.isNull());
+    // The memo's own picture at its place in the main window.
+    QImage own(main->size(), QImage::Format_RGB32);
+    own.fill(Qt::black);
+    const QRect place(memo->mapTo(main, QPoint()), memo->size());
+    {
+      QPainter painter(&own);
+      painter.drawImage(place.topLeft(), memo->grab().toImage());
+    }
+    EXPECT_GE(ShareShown(screen, main, own, place, Any), 0.99) << "the memo is cut off on the screen";
+    const QRect bottom(place.left(), place.bottom() - 16, place.width(), 17);  // the down arrow's row
+    EXPECT_GE(ShareShown(screen, main, own, bottom, Any), 0.99) << "the memo's bottom is cut off";
+  }
 }
 
 }  // namespace

@@ -260,6 +260,24 @@ TEST_F(ControlsTest, TabSheetsShowAndHideAsTheActivePageAndTheFormChange) {
   EXPECT_TRUE(io->Showing());
 }
 
+// The side of the tabs is the page control's own appearance: the view learns
+// each change, and the pages keep their place among the children.
+TEST_F(ControlsTest, APageControlKeepsItsTabPositionAndTellsTheWindow) {
+  TPageControl* pc = Create<TPageControl>(form, "PageControl_Attribute");
+  TTabSheet* get = Create<TTabSheet>(form, "TabSheet1", pc);
+  Create<TTabSheet>(form, "TabSheet2", pc);
+  EXPECT_EQ(pc->TabPosition, tpTop) << "on top until told otherwise";
+  for (TTabPosition side : {tpLeft, tpBottom, tpRight, tpTop}) {
+    pc->ClearDirty();
+    pc->TabPosition = side;
+    EXPECT_EQ(pc->TabPosition, side);
+    EXPECT_TRUE(pc->DirtyFlags() & plat::dfAppearance) << side;
+  }
+  pc->TabPosition = tpLeft;
+  EXPECT_EQ(pc->PageCount, 2);
+  EXPECT_EQ(pc->ActivePage, get);
+}
+
 // ---------------------------------------------------------------- buttons and what a person cannot do
 TEST_F(ControlsTest, HiddenOrDisabledControlsCannotBeClicked) {
   TPanel* panel = Create<TPanel>(form, "Panel2");

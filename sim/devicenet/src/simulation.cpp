@@ -56,6 +56,7 @@ const char* OpName(Op op) {
 // An explicit request of one slave, pending for some polls.
 struct Request {
   AttributeId id;
+  bool is_set = false;
   int polls_left = 0;
   bool complete = false;
   std::int32_t outcome = kOk;
@@ -78,8 +79,10 @@ struct Simulation::State {
   bool searching = false;
   int search_polls_left = 0;
   std::vector<ScanEntry> found;
-  std::map<std::uint8_t, Request> gets;
-  std::map<std::uint8_t, Request> sets;
+  // One explicit request per slave, as a master keeps it: a read or a write
+  // sent while another request of the slave is pending replaces that one, and
+  // asking about the replaced one finds no request of its kind.
+  std::map<std::uint8_t, Request> requests;
   struct Fault {
     std::int32_t code;
     int remaining;  // kUntilCleared: every call
@@ -141,14 +144,14 @@ struct Simulation::State {
     return data;
   }
   // Polls a request; completes it when its polls are over.
-  std::int32_t Poll(std::uint8_t m, Request& request, bool is_set) {
+  std::int32_t Poll(std::uint8_t m, Request& request) {
     if (!request.complete) {
       if (!PollDone(request.polls_left)) return kRequestPending;
       request.complete = true;
       SlaveConfig* slave = FindSlave(m);
       if (!Answers(m)) {
         request.outcome = kSlaveNotAnswering;
-      } else if (is_set) {
+      } else if (request.is_set) {
         slave->attributes[request.id] = request.data;
       } else {
         auto it = slave->attributes.find(request.id);
@@ -161,8 +164,7 @@ struct Simulation::State {
     master_polls_left = polls;
     searching = false;
     found.clear();
-    gets.clear();
-    sets.clear();
+    requests.clear();
     stopped.clear();
   }
 };
@@ -596,7 +598,8 @@ std::int32_t Simulation::GetAttribute(const Where& w, std::uint8_t mac, std::uin
   c.Arg("mac", mac).Arg("class", class_id).Arg("instance", instance_id).Arg("attribute", attribute_id);
   if (auto r = c.Refused()) return *r;
   if (mac > kMaxMacId) return c.Return(kBadArgument);
-  c.s.gets[mac] = Request{{class_id, instance_id, attribute_id}, c.s.config.master.attribute_polls, false, kOk, {}};
+  c.s.requests[mac] =
+      Request{{class_id, instance_id, attribute_id}, false, c.s.config.master.attribute_polls, false, kOk, {}};
   return c.Return(kOk);
 }
 
@@ -604,9 +607,9 @@ std::int32_t Simulation::IsGetAttributeOK(const Where& w, std::uint8_t mac) {
   Call c(*this, w, Op::IsGetAttributeOK);
   c.Arg("mac", mac);
   if (auto r = c.Refused()) return *r;
-  auto it = c.s.gets.find(mac);
-  if (it == c.s.gets.end()) return c.Return(kNoRequest);
-  return c.Return(c.s.Poll(mac, it->second, false));
+  auto it = c.s.requests.find(mac);
+  if (it == c.s.requests.end() || it->second.is_set) return c.Return(kNoRequest);
+  return c.Return(c.s.Poll(mac, it->second));
 }
 
 // A value fetch counts as a poll of its request too: the poll threads fetch
@@ -616,9 +619,9 @@ std::int32_t Simulation::GetAttributeValue(const Where& w, std::uint8_t mac, std
   Call c(*this, w, Op::GetAttributeValue);
   c.Arg("mac", mac);
   if (auto r = c.Refused()) return *r;
-  auto it = c.s.gets.find(mac);
-  if (it == c.s.gets.end()) return c.Return(kNoRequest);
-  const std::int32_t outcome = c.s.Poll(mac, it->second, false);
+  auto it = c.s.requests.find(mac);
+  if (it == c.s.requests.end() || it->second.is_set) return c.Return(kNoRequest);
+  const std::int32_t outcome = c.s.Poll(mac, it->second);
   if (outcome != kOk) return c.Return(outcome);
   const std::vector<std::uint8_t>& reply = it->second.data;
   const std::size_t n = std::min(reply.size(), kMaxDataBytes);
@@ -636,11 +639,8 @@ std::int32_t Simulation::SetAttribute(const Where& w, std::uint8_t mac, std::uin
   if (length <= kMaxDataBytes) c.Bytes("data", data, length);
   if (auto r = c.Refused()) return *r;
   if (mac > kMaxMacId || length > kMaxDataBytes) return c.Return(kBadArgument);
-  c.s.sets[mac] = Request{{class_id, instance_id, attribute_id},
-                          c.s.config.master.attribute_polls,
-                          false,
-                          kOk,
-                          {data, data + length}};
+  c.s.requests[mac] = Request{
+      {class_id, instance_id, attribute_id}, true, c.s.config.master.attribute_polls, false, kOk, {data, data + length}};
   return c.Return(kOk);
 }
 
@@ -648,9 +648,9 @@ std::int32_t Simulation::IsSetAttributeOK(const Where& w, std::uint8_t mac) {
   Call c(*this, w, Op::IsSetAttributeOK);
   c.Arg("mac", mac);
   if (auto r = c.Refused()) return *r;
-  auto it = c.s.sets.find(mac);
-  if (it == c.s.sets.end()) return c.Return(kNoRequest);
-  return c.Return(c.s.Poll(mac, it->second, true));
+  auto it = c.s.requests.find(mac);
+  if (it == c.s.requests.end() || !it->second.is_set) return c.Return(kNoRequest);
+  return c.Return(c.s.Poll(mac, it->second));
 }
 
 // ---- firmware debug windows

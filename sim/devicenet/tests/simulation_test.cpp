@@ -373,6 +373,35 @@ TEST_F(SimulationTest, AnAttributeWriteIsPendingThenReadBack) {
   EXPECT_EQ(std::vector<std::uint8_t>(data, data + length), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+
+// A slave has one explicit request in the master: a second one, read or write,
+// replaces a pending one, whose asker then gets the second's reply or none.
+TEST_F(SimulationTest, ASlaveKeepsOneExplicitRequestAReadOrAWrite) {
+  dnsim::NetworkConfig net = Demo();
+  net.master.attribute_polls = 1;
+  net.slaves[3].attributes[{1, 1, 1}] = {0x2A, 0x00};  // slave 5
+  Simulation& sim = Running(net);
+  std::uint16_t length = 0;
+  std::uint8_t data[256];
+  const std::uint8_t bytes[] = {9};
+
+  EXPECT_EQ(sim.GetAttribute(kBoard0, 5, 1, 1, 7), 0);
+  EXPECT_EQ(sim.GetAttribute(kBoard0, 5, 1, 1, 1), 0);
+  EXPECT_EQ(sim.IsGetAttributeOK(kBoard0, 5), dnsim::kRequestPending);
+  EXPECT_EQ(sim.GetAttributeValue(kBoard0, 5, &length, data), 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(data, data + length), (std::vector<std::uint8_t>{0x2A, 0x00}))
+      << "the first asker reads the second request's reply";
+
+  EXPECT_EQ(sim.GetAttribute(kBoard0, 5, 1, 1, 7), 0);
+  EXPECT_EQ(sim.SetAttribute(kBoard0, 5, 100, 1, 3, 1, bytes), 0);
+  EXPECT_EQ(sim.GetAttributeValue(kBoard0, 5, &length, data), dnsim::kNoRequest) << "the write replaced the read";
+  EXPECT_EQ(sim.IsGetAttributeOK(kBoard0, 5), dnsim::kNoRequest);
+  EXPECT_EQ(sim.GetAttribute(kBoard0, 5, 1, 1, 7), 0);
+  EXPECT_EQ(sim.IsSetAttributeOK(kBoard0, 5), dnsim::kNoRequest) << "and a read the write";
+
+  EXPECT_EQ(sim.SetAttribute(kBoard0, 3, 100, 1, 3, 1, bytes), 0);
+  EXPECT_EQ(sim.IsGetAttributeOK(kBoard0, 5), dnsim::kRequestPending) << "another slave's request is its own";
+}
 TEST_F(SimulationTest, ARequestToASlaveThatDoesNotAnswerFailsWhenItsPollsAreOver) {
   dnsim::NetworkConfig net = Demo();
   net.master.attribute_polls = 1;

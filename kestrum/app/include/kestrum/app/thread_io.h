@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "driver/master_api.h"
+#include "kestrum/app/explicit_requests.h"
 #include "platform/vcl/forms.h"
 
 namespace kestrum {
@@ -128,9 +129,10 @@ class SlavePoller {
 
   // start_tick: the tick count when the thread first runs (status and blink
   // times start there). The locks serialise the name steps and the input
-  // steps of all poll threads.
+  // steps of all poll threads; the name's request and fetch go through
+  // requests, which keeps them apart from a person's explicit requests.
   SlavePoller(SlotData& slot, PollPort& port, plat::CriticalSection& name_lock,
-              plat::CriticalSection& input_lock, std::uint32_t start_tick);
+              plat::CriticalSection& input_lock, ExplicitRequests& requests, std::uint32_t start_tick);
 
   // A pass idles while no board is active or the slot is not on the page.
   bool Idle(std::uint8_t board) const;
@@ -150,6 +152,7 @@ class SlavePoller {
   PollPort& port_;
   plat::CriticalSection& name_lock_;
   plat::CriticalSection& input_lock_;
+  ExplicitRequests& requests_;
   std::uint32_t device_;  // the device the name request belongs to
   std::uint8_t name_state_ = kNameNotRequested;
   std::uint8_t led_state_ = kLEDError;

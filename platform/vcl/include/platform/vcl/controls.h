@@ -98,6 +98,8 @@ enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightL
 enum TBevelStyle { bsLowered, bsRaised };
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+// Which side of a page control its tabs sit on; the pages fill the rest.
+enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
 enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
@@ -372,6 +374,7 @@ class TPageControl : public TControl {
       ActivePageIndex{this};
   ReadOnly<TPageControl, int, &TPageControl::GetPageCount> PageCount{this};
   Prop<bool> MultiLine{this, plat::dfAppearance, false};
+  Prop<TTabPosition> TabPosition{this, plat::dfAppearance, tpTop};
 
  protected:
   bool ChildShown(const plat::Window& child) const override;
