@@ -138,7 +138,10 @@ void CView::PrintPages(CDC& dc, CPrintInfo& info, plat::PrintJob& job) {
 void CView::OnFilePrint() {
   CPrintInfo info;
   info.m_bDirect = command_ == ID_FILE_PRINT_DIRECT ? TRUE : FALSE;
+  const std::uint64_t self = Id();
   if (!OnPreparePrinting(&info)) return;
+  // The program may have ended while the dialog was open.
+  if (plat::Component::FromId(self) != this) return;
   plat::PrintJob job;
   job.setup = info.m_pPD->m_setup;
   job.title = PrintTitle();
@@ -157,7 +160,9 @@ void CView::OnFilePrint() {
 void CView::OnFilePrintPreview() {
   CPrintInfo info;
   info.m_bPreview = TRUE;
+  const std::uint64_t self = Id();
   if (!OnPreparePrinting(&info)) return;
+  if (plat::Component::FromId(self) != this) return;
   plat::PrintJob job;
   job.setup = info.m_pPD->m_setup;
   job.title = PrintTitle();
@@ -171,7 +176,6 @@ void CView::OnFilePrintPreview() {
   request.caption = std::string(request.owner->TopLevel()->Text);
   request.closeText = kPreviewCloseText;
   request.job = &job;
-  const std::uint64_t self = Id();
   if (plat::Application* loop = plat::Application::Current()) loop->RunPrintPreview(request);
   // The view may have gone while the preview showed (the program ended).
   if (plat::Component::FromId(self) == this) OnEndPrinting(&dc, &info);
