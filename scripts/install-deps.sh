@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libcurl4-openssl-dev libdbus-1-dev
   dbus dbus-daemon xvfb xauth fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 xdg-utils
   python3-dbus
+  # The printing tests read their PDF files back with pdfinfo and pdftoppm.
+  poppler-utils
 )
 # Clang with its libFuzzer and sanitizer runtimes, only for scripts/fuzz.sh.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -43,6 +43,12 @@ class QtBackend : public plat::Backend {
   int ShowMessageBox(const plat::BoxRequest& box) override;
   std::optional<std::string> RunFileDialog(const plat::FileDialogRequest& request) override;
   std::optional<plat::TColor> RunColorDialog(const plat::ColorDialogRequest& request) override;
+  // Printing (print_views.cpp): Qt's print dialog, in the set-up's role too,
+  // and preview; the pages go to the printer or into a PDF file.
+  std::optional<plat::PrinterSetup> DefaultPrinter() override;
+  std::optional<plat::PrintDialogAnswer> RunPrintDialog(const plat::PrintDialogRequest& request) override;
+  bool Print(const plat::PrintJob& job) override;
+  void RunPrintPreview(const plat::PrintPreviewRequest& request) override;
   void ComponentsChanged() override;
   void ComponentDestroyed(plat::Component& c) override;
   void ModalStarted(plat::Window& w) override;

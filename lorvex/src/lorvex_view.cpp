@@ -7,6 +7,7 @@
 #include "lorvex/lorvex_doc.h"
 #include "lorvex/option_dialogs.h"
 #include "platform/afx/atom.h"
+#include "platform/afx/print.h"
 
 namespace {
 
@@ -156,6 +157,14 @@ afx::BOOL CLorvexView::Create(const std::string& className, const std::string&, 
   InsertColumns();
   return afx::TRUE;
 }
+
+void CLorvexView::OnDraw(afx::CDC*) {}
+
+afx::BOOL CLorvexView::OnPreparePrinting(afx::CPrintInfo* info) { return DoPreparePrinting(info); }
+
+void CLorvexView::OnBeginPrinting(afx::CDC*, afx::CPrintInfo*) {}
+
+void CLorvexView::OnEndPrinting(afx::CDC*, afx::CPrintInfo*) {}
 
 CLorvexDoc* CLorvexView::Document() const { return dynamic_cast<CLorvexDoc*>(GetDocument()); }
 

@@ -440,6 +440,7 @@ TEST_F(Viewer, AboutShowsTheInfoAndTheHelpCommandsOpenTopicsOneAndFive) {
                dir.File("help/5.html"))
       .Caption("Lorvex");
   Frame()->SendMessage(afx::WM_COMMAND, ID_HELP_TOPIC5);
+  ui.ExpectPrinterSetupDialog(std::nullopt);
   Frame()->SendMessage(afx::WM_COMMAND, afx::ID_FILE_PRINT_SETUP);
   for (afx::UINT id : {afx::ID_APP_ABOUT, afx::ID_HELP, ID_HELP_TOPIC5, afx::ID_FILE_NEW, afx::ID_FILE_OPEN,
                        afx::ID_FILE_PRINT_SETUP, afx::ID_FILE_SAVE_AS}) {

@@ -235,10 +235,55 @@ TEST_F(Viewer, PrintSaveAndFindAreAlwaysDisabledAndCommandsNobodyHandlesToo) {
   for (afx::UINT id : {ID_CLEAR_LIST, ID_OPTIONS, ID_DISPLAY_SELECTION, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
     EXPECT_TRUE(Frame()->UpdateCommandState(id).enabled) << id;
   }
-  // Find makes its dialog and drops it; print has nothing to print.
+  // Find makes its dialog and drops it.
   View()->OnFind();
-  for (afx::UINT id : {afx::ID_FILE_PRINT, afx::ID_FILE_PRINT_DIRECT, afx::ID_FILE_PRINT_PREVIEW, ID_FIND}) {
+  Frame()->SendMessage(afx::WM_COMMAND, ID_FIND);
+  EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// The framework's printing as the view has it: the print dialog (print,
+// and for a direct print or a preview when no printer is known), blank
+// pages, the preview, and the printer set-up kept for the prints that follow.
+TEST_F(Viewer, PrintingGoesTheFrameworksWayAndItsPagesAreBlank) {
+  Start();
+  EXPECT_FALSE(Frame()->UpdateCommandState(afx::ID_FILE_PRINT).enabled);
+  for (afx::UINT id : {afx::ID_FILE_PRINT_SETUP, afx::ID_FILE_PRINT_DIRECT, afx::ID_FILE_PRINT_PREVIEW}) {
+    EXPECT_TRUE(Frame()->UpdateCommandState(id).enabled) << id << ": a command sent to the window runs";
+  }
+  // No printer on the machine: each way asks, and a cancelled dialog prints nothing.
+  for (afx::UINT id : {afx::ID_FILE_PRINT, afx::ID_FILE_PRINT_DIRECT, afx::ID_FILE_PRINT_PREVIEW}) {
+    ui.ExpectPrintDialog(std::nullopt);
     Frame()->SendMessage(afx::WM_COMMAND, id);
+  }
+  EXPECT_EQ(ui.Dialogs().size(), 3u);
+  EXPECT_TRUE(ui.Prints().empty());
+  EXPECT_TRUE(ui.Boxes().empty());
+
+  plat::PrinterSetup file;
+  file.outputFile = dir.File("trace.pdf");
+  ui.ExpectPrintDialog(plat::PrintDialogAnswer{file, true, 1, 0xFFFF});
+  Frame()->SendMessage(afx::WM_COMMAND, afx::ID_FILE_PRINT);
+  ASSERT_EQ(ui.Prints().size(), 1u);
+  EXPECT_EQ(ui.Prints()[0].setup, file);
+  ASSERT_EQ(ui.Prints()[0].pages.size(), 1u) << "a document of unknown length has one page";
+  EXPECT_TRUE(ui.Prints()[0].pages[0].ops.empty()) << "the view draws nothing";
+
+  // The set-up's choice goes to the direct print and the preview.
+  plat::PrinterSetup laser;
+  laser.printer = "Laser";
+  laser.landscape = true;
+  ui.ExpectPrinterSetupDialog(laser);
+  Frame()->SendMessage(afx::WM_COMMAND, afx::ID_FILE_PRINT_SETUP);
+  Frame()->SendMessage(afx::WM_COMMAND, afx::ID_FILE_PRINT_DIRECT);
+  ui.ExpectPrintPreview();
+  Frame()->SendMessage(afx::WM_COMMAND, afx::ID_FILE_PRINT_PREVIEW);
+  ASSERT_EQ(ui.Prints().size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(ui.Prints()[i].setup, laser);
+    EXPECT_EQ(ui.Prints()[i].preview, i == 2);
+    ASSERT_EQ(ui.Prints()[i].pages.size(), 1u);
+    EXPECT_TRUE(ui.Prints()[i].pages[0].ops.empty());
+    EXPECT_EQ(ui.Prints()[i].pages[0].width, 842) << "the sheet turned";
   }
   EXPECT_TRUE(ui.Boxes().empty());
 }

@@ -88,6 +88,14 @@ class CLorvexView : public afx::CListView, public ITraceListView {
   afx::BOOL Create(const std::string& className, const std::string& windowName, std::uint32_t style,
                    const afx::RECT& rect, afx::CWnd* parent, afx::UINT id, afx::CCreateContext* context) override;
 
+  // The list control paints itself: the view draws nothing, so a print or
+  // a preview has blank pages.
+  void OnDraw(afx::CDC* dc) override;
+  // The framework's print dialog (or printer, for a direct print or a preview).
+  afx::BOOL OnPreparePrinting(afx::CPrintInfo* info) override;
+  void OnBeginPrinting(afx::CDC* dc, afx::CPrintInfo* info) override;
+  void OnEndPrinting(afx::CDC* dc, afx::CPrintInfo* info) override;
+
   // Deletes every row and builds them again from the kept traces of the
   // visible channels (RowMap anew). No scrolling, no repaint.
   void FillList();

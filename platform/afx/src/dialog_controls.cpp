@@ -20,9 +20,19 @@ void NotifyParent(CWnd& control, UINT code) {
 // ---------------------------------------------------------------- drawing
 CDC::CDC(CWnd* window, int originX, int originY) : window_(window), originX_(originX), originY_(originY) {}
 
+plat::TCanvas* CDC::Target() const {
+  if (window_) return window_->Surface();
+  return page_ ? &page_->Canvas() : nullptr;
+}
+
+void CDC::AttachPage(plat::PrintedPage* page) {
+  window_ = nullptr;
+  page_ = page;
+}
+
 void CDC::FillSolidRect(const RECT& rect, COLORREF color) {
-  if (!window_) return;
-  plat::TCanvas* canvas = window_->Surface();
+  plat::TCanvas* canvas = Target();
+  if (!canvas) return;
   const plat::TRect r = plat::Rect(rect.left + originX_, rect.top + originY_, rect.right + originX_,
                                    rect.bottom + originY_);
   // An opaque fill over everything drawn before hides it: the record starts

@@ -234,6 +234,7 @@ HBRUSH GetStockNullBrush() {
 
 BOOL CDC::CreateCompatibleDC(CDC*) {
   window_ = nullptr;  // a memory surface: it draws nowhere, it only lends its bitmap
+  page_ = nullptr;
   return TRUE;
 }
 
@@ -270,8 +271,9 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
 }
 
 BOOL CDC::DrawImage(const RECT& dest, std::shared_ptr<const plat::Dib> image, const RECT& source) {
-  if (!window_ || !image || image->Empty()) return FALSE;
-  window_->Surface()->DrawImage(plat::Rect(dest.left + originX_, dest.top + originY_, dest.right + originX_,
+  plat::TCanvas* canvas = Target();
+  if (!canvas || !image || image->Empty()) return FALSE;
+  canvas->DrawImage(plat::Rect(dest.left + originX_, dest.top + originY_, dest.right + originX_,
                                            dest.bottom + originY_),
                                 std::move(image), plat::Rect(source.left, source.top, source.right, source.bottom),
                                 stretchMode_);
@@ -291,8 +293,8 @@ int CDC::SetBkMode(int mode) {
 }
 
 CDC::SIZE CDC::GetTextExtent(const std::string& text) const {
-  if (!window_) return {};
-  const plat::TPoint size = plat::TextExtent(*window_->Font, text);
+  if (!window_ && !page_) return {};
+  const plat::TPoint size = plat::TextExtent(window_ ? *window_->Font : *page_->Canvas().Font, text);
   return {size.X, size.Y};
 }
 

@@ -420,7 +420,14 @@ BOOL CView::Create(const std::string& className, const std::string& windowName, 
 }
 
 BOOL CView::OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui, bool probe) {
-  if (CWnd::OnCmdMsg(id, code, ui, probe)) return TRUE;
+  // A handler bound to several commands (print, print direct) asks which one runs.
+  const UINT outer = command_;
+  const std::uint64_t self = Id();
+  if (code == CmdCode::kCommand && !probe) command_ = id;
+  const BOOL handled = CWnd::OnCmdMsg(id, code, ui, probe);
+  if (plat::Component::FromId(self) != this) return handled;  // the command ended the view
+  command_ = outer;
+  if (handled) return TRUE;
   return m_pDocument ? m_pDocument->OnCmdMsg(id, code, ui, probe) : FALSE;
 }
 

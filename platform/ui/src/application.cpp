@@ -327,6 +327,28 @@ std::optional<TColor> Application::RunColorDialog(const ColorDialogRequest& requ
   return backend_->RunColorDialog(request);
 }
 
+std::optional<PrinterSetup> Application::DefaultPrinter() {
+  RequireWindowThread("a printer");
+  return backend_->DefaultPrinter();
+}
+
+std::optional<PrintDialogAnswer> Application::RunPrintDialog(const PrintDialogRequest& request) {
+  RequireWindowThread("a print dialog");
+  FlushDirty();
+  return backend_->RunPrintDialog(request);
+}
+
+bool Application::Print(const PrintJob& job) {
+  RequireWindowThread("printing");
+  return backend_->Print(job);
+}
+
+void Application::RunPrintPreview(const PrintPreviewRequest& request) {
+  RequireWindowThread("a print preview");
+  FlushDirty();
+  backend_->RunPrintPreview(request);
+}
+
 int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned flags) {
   Application* app = Application::Current();
   if (!app) Fail("a message box without an application");

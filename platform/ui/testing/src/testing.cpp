@@ -65,7 +65,12 @@ class ScriptedBackend : public Backend {
     DialogKind kind;
     std::optional<std::string> path;
     std::optional<TColor> color;
+    std::optional<PrintDialogAnswer> print;
+    std::function<void(const PrintJob&)> whilePreview;
   };
+  std::optional<PrinterSetup> defaultPrinter;
+  bool printerWorks = true;
+  std::vector<PrintRecord> printLog;
 
   std::deque<std::unique_ptr<BoxExpectation>> boxes;
   std::deque<DialogExpectation> dialogs;
@@ -152,7 +157,7 @@ class ScriptedBackend : public Backend {
 
   std::optional<std::string> RunFileDialog(const FileDialogRequest& r) override {
     const DialogKind kind = r.kind == FileDialogKind::Open ? DialogKind::Open : DialogKind::Save;
-    dialogLog.push_back({kind, r.dialogName, r.title, r.filter, r.defaultExt, r.options, r.fileName});
+    dialogLog.push_back({kind, r.dialogName, r.title, r.filter, r.defaultExt, r.options, r.fileName, 0, {}, 0, 0, {}});
     if (dialogs.empty() || dialogs.front().kind != kind) {
       ADD_FAILURE() << "unexpected " << (kind == DialogKind::Open ? "open" : "save") << " dialog "
                     << r.dialogName << " \"" << r.title << "\" (cancelled)";
@@ -164,7 +169,7 @@ class ScriptedBackend : public Backend {
   }
 
   std::optional<TColor> RunColorDialog(const ColorDialogRequest& r) override {
-    dialogLog.push_back({DialogKind::Color, r.dialogName, "", "", "", {}, "", r.color});
+    dialogLog.push_back({DialogKind::Color, r.dialogName, "", "", "", {}, "", r.color, {}, 0, 0, {}});
     if (dialogs.empty() || dialogs.front().kind != DialogKind::Color) {
       ADD_FAILURE() << "unexpected colour dialog " << r.dialogName << " (cancelled)";
       return std::nullopt;
@@ -172,6 +177,57 @@ class ScriptedBackend : public Backend {
     auto color = dialogs.front().color;
     dialogs.pop_front();
     return color;
+  }
+
+  std::optional<PrinterSetup> DefaultPrinter() override { return defaultPrinter; }
+
+  std::optional<PrintDialogAnswer> RunPrintDialog(const PrintDialogRequest& r) override {
+    const DialogKind kind = r.setupOnly ? DialogKind::PrinterSetup : DialogKind::Print;
+    DialogRecord rec;
+    rec.kind = kind;
+    rec.printer = r.setup;
+    rec.fromPage = r.fromPage;
+    rec.toPage = r.toPage;
+    rec.ownerName = r.owner ? std::string(r.owner->Name) : std::string();
+    dialogLog.push_back(rec);
+    if (dialogs.empty() || dialogs.front().kind != kind) {
+      ADD_FAILURE() << "unexpected " << (r.setupOnly ? "printer set-up" : "print") << " dialog (cancelled)";
+      return std::nullopt;
+    }
+    auto answer = dialogs.front().print;
+    dialogs.pop_front();
+    return answer;
+  }
+
+  static PrintRecord Record(const PrintJob& job, bool preview) {
+    PrintRecord rec{preview, job.setup, job.title, {}};
+    for (const auto& page : job.pages) {
+      rec.pages.push_back({page->Width(), page->Height(), page->Operations()});
+    }
+    return rec;
+  }
+
+  bool Print(const PrintJob& job) override {
+    if (!printerWorks) return false;
+    printLog.push_back(Record(job, false));
+    return true;
+  }
+
+  void RunPrintPreview(const PrintPreviewRequest& r) override {
+    DialogRecord rec;
+    rec.kind = DialogKind::PrintPreview;
+    rec.title = r.caption;
+    if (r.job) rec.printer = r.job->setup;
+    rec.ownerName = r.owner ? std::string(r.owner->Name) : std::string();
+    dialogLog.push_back(rec);
+    if (r.job) printLog.push_back(Record(*r.job, true));
+    if (dialogs.empty() || dialogs.front().kind != DialogKind::PrintPreview) {
+      ADD_FAILURE() << "unexpected print preview \"" << r.caption << "\" (closed)";
+      return;
+    }
+    auto fn = std::move(dialogs.front().whilePreview);
+    dialogs.pop_front();
+    if (fn && r.job) fn(*r.job);
   }
 
   void ComponentsChanged() override { ++changedCalls; }
@@ -206,8 +262,9 @@ CoreSession::~CoreSession() {
   for (const auto& m : backend_->windowModals) ADD_FAILURE() << "expected modal window never shown: " << m.caption;
   backend_->windowModals.clear();
   for (const auto& d : backend_->dialogs) {
-    ADD_FAILURE() << "expected " << (d.kind == DialogKind::Open ? "open" : d.kind == DialogKind::Save ? "save" : "colour")
-                  << " dialog never shown";
+    const char* names[] = {"open dialog", "save dialog", "colour dialog", "print dialog", "printer set-up dialog",
+                           "print preview"};
+    ADD_FAILURE() << "expected " << names[static_cast<int>(d.kind)] << " never shown";
   }
   backend_->boxes.clear();
   backend_->dialogs.clear();
@@ -236,11 +293,11 @@ BoxExpectation& CoreSession::ExpectBox(std::string text) {
 }
 
 void CoreSession::ExpectOpenDialog(std::optional<std::string> path) {
-  backend_->dialogs.push_back({DialogKind::Open, std::move(path), std::nullopt});
+  backend_->dialogs.push_back({DialogKind::Open, std::move(path), std::nullopt, std::nullopt, {}});
 }
 
 void CoreSession::ExpectSaveDialog(std::optional<std::string> path) {
-  backend_->dialogs.push_back({DialogKind::Save, std::move(path), std::nullopt});
+  backend_->dialogs.push_back({DialogKind::Save, std::move(path), std::nullopt, std::nullopt, {}});
 }
 
 void CoreSession::ExpectModalWindow(std::string caption, std::function<void(Window&)> fn) {
@@ -248,8 +305,26 @@ void CoreSession::ExpectModalWindow(std::string caption, std::function<void(Wind
 }
 
 void CoreSession::ExpectColorDialog(std::optional<TColor> color) {
-  backend_->dialogs.push_back({DialogKind::Color, std::nullopt, color});
+  backend_->dialogs.push_back({DialogKind::Color, std::nullopt, color, std::nullopt, {}});
 }
+
+void CoreSession::ExpectPrintDialog(std::optional<PrintDialogAnswer> answer) {
+  backend_->dialogs.push_back({DialogKind::Print, std::nullopt, std::nullopt, std::move(answer), {}});
+}
+
+void CoreSession::ExpectPrinterSetupDialog(std::optional<PrinterSetup> setup) {
+  std::optional<PrintDialogAnswer> answer;
+  if (setup) answer = PrintDialogAnswer{*setup, true, 1, 0xFFFF};
+  backend_->dialogs.push_back({DialogKind::PrinterSetup, std::nullopt, std::nullopt, std::move(answer), {}});
+}
+
+void CoreSession::ExpectPrintPreview(std::function<void(const PrintJob&)> fn) {
+  backend_->dialogs.push_back({DialogKind::PrintPreview, std::nullopt, std::nullopt, std::nullopt, std::move(fn)});
+}
+
+void CoreSession::SetDefaultPrinter(std::optional<PrinterSetup> printer) { backend_->defaultPrinter = std::move(printer); }
+void CoreSession::SetPrinterWorks(bool works) { backend_->printerWorks = works; }
+const std::vector<PrintRecord>& CoreSession::Prints() const { return backend_->printLog; }
 
 void CoreSession::WhenIdle(std::function<void()> fn) { backend_->idle.push_back(std::move(fn)); }
 
@@ -259,6 +334,7 @@ const std::vector<DialogRecord>& CoreSession::Dialogs() const { return backend_-
 void CoreSession::ClearRecords() {
   backend_->boxLog.clear();
   backend_->dialogLog.clear();
+  backend_->printLog.clear();
 }
 
 int CoreSession::ComponentsChangedCalls() const { return backend_->changedCalls; }

@@ -18,6 +18,8 @@
 
 namespace afx {
 
+class CPrintDialog;
+
 // ---------------------------------------------------------------- command line
 class CCommandLineInfo {
  public:
@@ -99,8 +101,16 @@ class CWinApp : public CCmdTarget {
   // ---- commands the framework serves
   void OnFileNew();
   void OnFileOpen();
-  // There is no printing system to set up: nothing happens.
-  void OnFilePrintSetup() {}
+  // The printer set-up dialog; the printer and sheet chosen are kept for
+  // the prints that follow.
+  void OnFilePrintSetup();
+  // Runs the print dialog (or printer set-up) starting at the printer kept,
+  // else the system's default printer; what it chose is kept. IDOK or IDCANCEL.
+  virtual int DoPrintDialog(CPrintDialog* dialog);
+  // The printer kept, else the system's default printer; FALSE when there is neither.
+  BOOL GetPrinterDeviceDefaults(plat::PrinterSetup* setup);
+  // The printer and sheet a dialog chose in this run (none yet: nothing).
+  const std::optional<plat::PrinterSetup>& KeptPrinter() const { return printer_; }
   void OnAppExit();
   // The help engine. A help topic (HELP_CONTEXT with the topic's number n)
   // is the page "<n>.html" in the help folder, opened with the desktop's
@@ -133,6 +143,7 @@ class CWinApp : public CCmdTarget {
   UINT maxMru_ = 4;
   std::vector<std::string> args_;
   std::vector<std::unique_ptr<CDocTemplate>> templates_;
+  std::optional<plat::PrinterSetup> printer_;
   std::optional<plat::RegistryBatch> batch_;
   mutable std::optional<plat::RegistryData> batchData_;
   mutable int batchReadError_ = 0;

@@ -115,6 +115,13 @@ class CDC {
   void FillSolidRect(const RECT& rect, COLORREF color);
   CWnd* GetWindow() const { return window_; }
 
+  // ---- printing
+  // A printer's device context draws on the page attached (in points), no window.
+  void AttachPage(plat::PrintedPage* page);
+  plat::PrintedPage* GetPage() const { return page_; }
+  BOOL IsPrinting() const { return m_bPrinting; }
+  BOOL m_bPrinting = FALSE;
+
   // ---- memory surfaces, bitmaps and palettes
   // A surface in memory that holds a selected bitmap (the source of blits).
   BOOL CreateCompatibleDC(CDC* like);
@@ -150,7 +157,10 @@ class CDC {
   SIZE GetTextExtent(const std::string& text) const;
 
  private:
+  // What the context draws on: the window's surface or the printer's page.
+  plat::TCanvas* Target() const;
   CWnd* window_;
+  plat::PrintedPage* page_ = nullptr;
   int originX_, originY_;
   CBitmap* bitmap_ = nullptr;
   CPalette* palette_ = nullptr;

@@ -24,12 +24,14 @@
 namespace afx {
 
 class CControlBar;
+class CDC;
 class CDocument;
 class CDocTemplate;
 class CFrameWnd;
 class CMenu;
 class CView;
 class CWnd;
+struct CPrintInfo;
 
 // WM_SIZE's parameters: the kind of change, the client size (width low, height high).
 constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
@@ -313,9 +315,32 @@ class CView : public CWnd {
   virtual BOOL Create(const std::string& className, const std::string& windowName, std::uint32_t style,
                       const RECT& rect, CWnd* parent, UINT id, CCreateContext* context);
   virtual void OnInitialUpdate() {}
-  // The framework's printing. There is no printing system here: nothing happens.
-  void OnFilePrint() {}
-  void OnFilePrintPreview() {}
+  // What the view shows, drawn on a device context (also a printer's).
+  virtual void OnDraw(CDC*) {}
+
+  // ---- the framework's printing (platform/afx/print.h)
+  // ID_FILE_PRINT with the print dialog, ID_FILE_PRINT_DIRECT without it:
+  // OnPreparePrinting, OnBeginPrinting, OnPrepareDC and OnPrint for each
+  // page, OnEndPrinting; then the pages go to the printer. A print that
+  // cannot be started or written says so in a box.
+  void OnFilePrint();
+  // The same pages in the framework's preview, until the person closes it.
+  void OnFilePrintPreview();
+  // Chooses the printer; FALSE prints nothing. A view that prints calls
+  // DoPreparePrinting here; one that does not override it prints nothing.
+  virtual BOOL OnPreparePrinting(CPrintInfo*) { return FALSE; }
+  virtual void OnBeginPrinting(CDC*, CPrintInfo*) {}
+  // Before each page: a document whose length is not known (the maximum
+  // page left at 0xFFFF) has one page.
+  virtual void OnPrepareDC(CDC* dc, CPrintInfo* info);
+  // Draws the page: OnDraw.
+  virtual void OnPrint(CDC* dc, CPrintInfo* info);
+  virtual void OnEndPrinting(CDC*, CPrintInfo*) {}
+  // The print dialog for a print; for a direct print or a preview the
+  // printer the application keeps, else the system's default printer, and
+  // the print dialog only when there is neither. FALSE when cancelled.
+  BOOL DoPreparePrinting(CPrintInfo* info);
+
   // The view's own commands, then its document's.
   BOOL OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui, bool probe = false) override;
 
@@ -324,7 +349,12 @@ class CView : public CWnd {
 
  private:
   friend class CDocument;
+  // Draws the pages of the print into job, on the printer device context.
+  void PrintPages(CDC& dc, CPrintInfo& info, plat::PrintJob& job);
+  // The title a print job and the preview carry.
+  std::string PrintTitle() const;
   CDocument* m_pDocument = nullptr;
+  UINT command_ = 0;  // the command the view is running (what a handler's message was)
 };
 
 // ---------------------------------------------------------------- CFrameWnd

@@ -15,6 +15,7 @@
 
 #include "platform/ui/clock.h"
 #include "platform/ui/core.h"
+#include "platform/ui/print.h"
 
 namespace plat {
 
@@ -100,6 +101,17 @@ class Backend {
   // The chosen path, or nothing when cancelled (same rule for the loop).
   virtual std::optional<std::string> RunFileDialog(const FileDialogRequest& request) = 0;
   virtual std::optional<TColor> RunColorDialog(const ColorDialogRequest& request) = 0;
+  // ---- printing (same rule for the loop). Without a print system there is
+  // no printer: no default printer, every print dialog cancelled, nothing printed.
+  // The system's default printer with its default sheet, if it has one.
+  virtual std::optional<PrinterSetup> DefaultPrinter() { return std::nullopt; }
+  // The print dialog, or with request.setupOnly the printer set-up; nothing when cancelled.
+  virtual std::optional<PrintDialogAnswer> RunPrintDialog(const PrintDialogRequest&) { return std::nullopt; }
+  // Sends the pages to the printer (or file) of the job's setup; false when
+  // the print could not be started or written.
+  virtual bool Print(const PrintJob&) { return false; }
+  // Shows the pages until the person closes the preview.
+  virtual void RunPrintPreview(const PrintPreviewRequest&) {}
   // Components became dirty; read them with Application::TakeDirty().
   virtual void ComponentsChanged() {}
   // The component is being destroyed; forget what shows it.
@@ -224,6 +236,10 @@ class Application : public Component, private ComponentObserver {
   void ShowMessage(const std::string& text);
   std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
   std::optional<TColor> RunColorDialog(const ColorDialogRequest& request);
+  std::optional<PrinterSetup> DefaultPrinter();
+  std::optional<PrintDialogAnswer> RunPrintDialog(const PrintDialogRequest& request);
+  bool Print(const PrintJob& job);
+  void RunPrintPreview(const PrintPreviewRequest& request);
   int OpenBoxes() const { return openBoxes_; }
 
   // ---- top-level windows and modality

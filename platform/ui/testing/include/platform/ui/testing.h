@@ -33,7 +33,7 @@ struct BoxRecord {
   int answer = 0;
 };
 
-enum class DialogKind { Open, Save, Color };
+enum class DialogKind { Open, Save, Color, Print, PrinterSetup, PrintPreview };
 
 struct DialogRecord {
   DialogKind kind = DialogKind::Open;
@@ -44,6 +44,22 @@ struct DialogRecord {
   TOpenOptions options;
   std::string fileName;  // the file the dialog starts at
   TColor color = 0;      // the colour a colour dialog starts at
+  PrinterSetup printer;  // the printer a print dialog starts at, or the preview's
+  int fromPage = 0, toPage = 0;  // the pages a print dialog offers
+  std::string ownerName;         // a print dialog's or preview's owner window
+};
+
+// What reached the printer (or the preview): each page's size in points and
+// what was drawn on it.
+struct PrintedPageRecord {
+  int width = 0, height = 0;
+  std::vector<CanvasOp> ops;
+};
+struct PrintRecord {
+  bool preview = false;
+  PrinterSetup setup;
+  std::string title;
+  std::vector<PrintedPageRecord> pages;
 };
 
 class BoxExpectation {
@@ -111,6 +127,17 @@ class CoreSession {
   void ExpectOpenDialog(std::optional<std::string> path);
   void ExpectSaveDialog(std::optional<std::string> path);
   void ExpectColorDialog(std::optional<TColor> color);
+  // Answers the next print dialog, or cancels it (nullopt).
+  void ExpectPrintDialog(std::optional<PrintDialogAnswer> answer);
+  void ExpectPrinterSetupDialog(std::optional<PrinterSetup> setup);
+  // The next print preview: fn (if any) runs while it shows, then the person closes it.
+  void ExpectPrintPreview(std::function<void(const PrintJob& job)> fn = {});
+  // The machine's default printer (none unless set).
+  void SetDefaultPrinter(std::optional<PrinterSetup> printer);
+  // Whether the printer takes the next jobs (it does unless set).
+  void SetPrinterWorks(bool works);
+  // Every print and preview, in order.
+  const std::vector<PrintRecord>& Prints() const;
   // What the person does while the main loop waits.
   void WhenIdle(std::function<void()> fn);
 
