@@ -10,6 +10,7 @@
 #include "lorvex/version_info.h"
 #include "platform/file_io.h"
 #include "platform/format.h"
+#include "platform/log_line.h"
 #include "platform/program_path.h"
 
 namespace {
@@ -124,8 +125,9 @@ void CLorvexApp::ReadSettings() {
   // this run's to replace: the run goes on with the defaults and saves nothing.
   settingsLoaded_ = error == 0;
   if (error != 0) {
-    std::fprintf(stderr, "Lorvex: the settings in %s cannot be read: %s; the defaults are used and nothing is saved\n",
-                 plat::Registry().FilePath().c_str(), plat::ErrorText(error).c_str());
+    plat::WriteLogLine(
+        plat::Format("Lorvex: the settings in %s cannot be read: %s; the defaults are used and nothing is saved",
+                     plat::Registry().FilePath(), plat::ErrorText(error)));
   }
 }
 

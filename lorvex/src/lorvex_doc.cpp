@@ -89,9 +89,11 @@ afx::BOOL CLorvexDoc::TraceRecord(std::int32_t id, std::string_view process, std
     }
     list->RepaintList();
   }
-  if (channel.Medium & kMediumFile) {
-    AppendTraceLine(channel.File, BuildTraceFileLine(*app, process, date, time, text));
-  }
+  // A line the file could not take is lost: counted with the other losses
+  // (the list still has the record).
+  if ((channel.Medium & kMediumFile) &&
+      !AppendTraceLine(channel.File, BuildTraceFileLine(*app, process, date, time, text)))
+    app->TraceSocket.CountNotFiled();
   return afx::TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "lorvex/lorvex_view.h"
 #include "lorvex/main_frame.h"
 #include "platform/afx/app.h"
+#include "platform/log_line.h"
 #include <array>
 #include <cstdio>
 
@@ -36,16 +37,22 @@ void CTraceSocket::TellLoss(const plat::ipc::LossReport& r) {
   using std::to_string;
   std::string line;
   if (r.pid != 0) {
-    line = "lorvex: " + to_string(r.atSender + r.withoutViewer) + " trace records of process " + to_string(r.pid) +
-           " never arrived: " + to_string(r.atSender) + " dropped by the client, " + to_string(r.withoutViewer) +
+    line = "lorvex: " + to_string(plat::ipc::SaturatingAdd(r.atSender, r.withoutViewer)) +
+           " trace records of process " + to_string(r.pid) + " never arrived: " + to_string(r.atSender) + " dropped by the client, " + to_string(r.withoutViewer) +
            " sent before it reached a viewer";
   } else {
     line = "lorvex: trace records lost so far: " + to_string(r.atSender) + " dropped by clients, " +
            to_string(r.withoutViewer) + " sent before they reached a viewer, " + to_string(r.rejected) +
-           " refused here";
+           " refused here, " + to_string(r.notFiled) + " not written to their trace files";
   }
+  // Never waits: a log nobody reads must not stop the window thread.
   if (LossLog) LossLog(line);
-  else std::fprintf(stderr, "%s\n", line.c_str());
+  else plat::WriteLogLine(line);
+}
+
+void CTraceSocket::CountNotFiled() {
+  notFiled_ = plat::ipc::SaturatingAdd(notFiled_, 1);
+  if (receiver_) receiver_->CountNotFiled();
 }
 
 void CTraceSocket::Close() {

@@ -6,8 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cstdint>
+#include <functional>
+#include <thread>
 
 #include "ipc_test_support.h"
 #include "process_support.h"
@@ -19,6 +30,40 @@ namespace {
 using plat::ipc::Reject;
 using plat::ipc::TraceMessage;
 using test_support::ReadFile;
+
+// Changes in a directory, waited for by inotify (never by sleeping).
+class Watch {
+ public:
+  Watch(const std::string& directory, std::uint32_t events) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    ok_ = fd_ >= 0 && ::inotify_add_watch(fd_, directory.c_str(), events) >= 0;
+  }
+  ~Watch() { ::close(fd_); }
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+  // Whether done() came to hold, looked at after each change, within the
+  // children's time limit.
+  bool Until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::kChildTimeoutMs);
+    while (ok_ && !done()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) return done();
+      alignas(inotify_event) char events[4096];
+      [[maybe_unused]] const ssize_t n = ::read(fd_, events, sizeof events);
+    }
+    return ok_;
+  }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+};
+
+std::size_t CountLines(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
+  return n;
+}
 
 class ViewerSocket : public Viewer {
  protected:
@@ -131,8 +176,202 @@ TEST_F(ViewerSocket, RecordsAClientLostAreToldInTheLog) {
   log.clear();
   End();
   ASSERT_EQ(log.size(), 1u) << "the total once more at the end";
-  EXPECT_EQ(log[0], "lorvex: trace records lost so far: 3 dropped by clients, 0 sent before they reached a viewer, 0 refused here");
+  EXPECT_EQ(log[0], "lorvex: trace records lost so far: 3 dropped by clients, 0 sent before they reached a viewer, 0 refused here, "
+                    "0 not written to their trace files");
 }
+
+TEST_F(ViewerSocket, LossCountersAClientMadeUpAreToldBoundedNeverWrapped) {
+  CLorvexApp& a = Start();
+  std::vector<std::string> log;
+  a.TraceSocket.LossLog = [&](const std::string& line) { log.push_back(line); };
+  auto d = plat::ipc::Encode(TraceMessage::kString, 1, 0, "p#~d#~t#~x");
+  plat::ipc::SetCounters(*d, UINT64_MAX, UINT64_MAX);
+  SendRaw(Bytes(*d));
+  Pump();
+  const std::string most = std::to_string(plat::ipc::kMaxLossPerDatagram);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "lorvex: " + std::to_string(2 * plat::ipc::kMaxLossPerDatagram) + " trace records of process " +
+                        std::to_string(::getpid()) + " never arrived: " + most + " dropped by the client, " + most +
+                        " sent before it reached a viewer");
+  EXPECT_EQ(log[1], "lorvex: trace records lost so far: " + most + " dropped by clients, " + most +
+                        " sent before they reached a viewer, 0 refused here, 0 not written to their trace files");
+  a.TraceSocket.LossLog = nullptr;
+}
+
+TEST_F(ViewerSocket, LinesATraceFileCannotTakeAreCountedWithTheLosses) {
+  CLorvexApp& a = Start();
+  std::vector<std::string> log;
+  a.TraceSocket.LossLog = [&](const std::string& line) { log.push_back(line); };
+  // One file in a folder that does not exist, one that another writer
+  // holds locked, one that takes its lines.
+  const std::string locked = dir.File("locked.txt");
+  const int holder = ::open(locked.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const std::string files[] = {dir.File("missing/x.txt"), locked, dir.File("good.txt")};
+  plat::ipc::TraceSender client(SocketPath());
+  for (int id = 1; id <= 3; ++id) {
+    ASSERT_TRUE(client.Send(TraceMessage::kSetDevice, id, static_cast<std::int32_t>(kMediumWindow | kMediumFile), {}));
+    ASSERT_TRUE(client.Send(TraceMessage::kSetFileName, id, 0, files[id - 1]));
+    ASSERT_TRUE(client.Send(TraceMessage::kString, id, 0, "p#~d#~t#~line"));
+  }
+  ASSERT_TRUE(client.Send(TraceMessage::kString, 2, 0, "p#~d#~t#~again"));
+  Pump();
+  EXPECT_EQ(List().GetItemCount(), 4) << "the list keeps every record";
+  EXPECT_EQ(ReadFile(files[2]), " p d t line\r\n");
+  EXPECT_EQ(a.TraceSocket.NotFiled(), 3u);
+  EXPECT_EQ(a.TraceSocket.Stats()->notFiled, 3u);
+  EXPECT_EQ(a.TraceSocket.Stats()->TotalLost(), 3u);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "lorvex: trace records lost so far: 0 dropped by clients, 0 sent before they reached a viewer, "
+                    "0 refused here, 3 not written to their trace files");
+  ::close(holder);
+  // A line written by automation, not through the socket, counts the same.
+  ASSERT_NE(Doc(), nullptr);
+  Doc()->Trace(1, "p", "d", "t", "automated");
+  EXPECT_EQ(a.TraceSocket.Stats()->notFiled, 4u);
+  log.clear();
+  End();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(", 4 not written to their trace files"), std::string::npos) << log[0];
+}
+
+// A crowd of clients and idle ones that would take every descriptor the
+// viewer may hold: the trace files still get every line.
+TEST_F(ViewerSocket, ACrowdThatTakesEveryDescriptorLeavesRoomForTheTraceFiles) {
+  constexpr int kIdle = 200, kSenders = 200, kRecords = 20;
+  plat::ipc::RaiseDescriptorLimit();
+  CLorvexApp& a = Start();
+  ASSERT_TRUE(a.TraceSocket.Receiving());
+  const std::string file = dir.File("crowd.txt");
+  for (int id = 1; id <= kTraceChannels; ++id) {
+    a.Channel(id).Medium = kMediumFile;
+    a.Channel(id).File = file;
+  }
+  int ready = -1, release = -1, go = -1, report = -1;
+  const pid_t idle = ipc_test::HoldIdleConnections(SocketPath(), kIdle, ready, release);
+  ASSERT_GT(idle, 0);
+  const pid_t crowd = ipc_test::RunSenders(SocketPath(), kSenders, kRecords, go, report);
+  ASSERT_GT(crowd, 0);
+  char byte = 0;
+  ASSERT_EQ(::read(ready, &byte, 1), 1);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(ipc_test::OpenDescriptorCount() + 100);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  a.TraceSocket.Drain();  // the idle ones come first
+  const bool started = ::write(go, "g", 1) == 1;
+  std::uint64_t sums[2] = {0, 0};
+  const bool reported = started && ::read(report, sums, sizeof sums) == static_cast<ssize_t>(sizeof sums);
+  const std::uint64_t expected = static_cast<std::uint64_t>(kSenders) * kRecords;
+  while (a.TraceSocket.Stats()->delivered < expected) {
+    if (a.TraceSocket.Drain() > 0) continue;
+    pollfd p{a.TraceSocket.Fd(), POLLIN, 0};
+    if (::poll(&p, 1, test_support::kChildTimeoutMs) != 1) break;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ::close(release);
+  ::close(ready);
+  ::close(go);
+  ::close(report);
+  ::waitpid(idle, nullptr, 0);
+  ::waitpid(crowd, nullptr, 0);
+
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(sums[1], 0u) << "clients were kept out";
+  EXPECT_EQ(a.TraceSocket.Stats()->delivered, expected);
+  EXPECT_GT(a.TraceSocket.Stats()->connectionsEvicted, 0u) << "idle ones had to make room";
+  EXPECT_EQ(CountLines(ReadFile(file)), expected) << "lines were lost";
+  EXPECT_EQ(a.TraceSocket.NotFiled(), 0u);
+}
+
+// The viewer program with its standard error on a pipe or FIFO that is full
+// and nobody reads (as a terminal paused with Ctrl+S or a stalled log reader):
+// its loss lines must not stop it.
+struct StalledLog {
+  const char* name;
+  bool fifo;
+};
+void PrintTo(const StalledLog& s, std::ostream* os) { *os << s.name; }
+
+class ViewerWithAStalledLog : public ViewerSocket, public ::testing::WithParamInterface<StalledLog> {};
+
+TEST_P(ViewerWithAStalledLog, TracesGoOnAndTheViewerEndsOnSigterm) {
+  int readEnd = -1, writeEnd = -1;
+  if (GetParam().fifo) {
+    const std::string fifo = dir.File("log.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writeEnd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  } else {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    readEnd = fds[0];
+    writeEnd = fds[1];
+  }
+  ASSERT_GE(readEnd, 0);
+  ASSERT_GE(writeEnd, 0);
+  ::fcntl(readEnd, F_SETFL, O_NONBLOCK);  // the test reads what is there, never waits
+  // Full to the brim before the viewer starts; it gets the blocking end.
+  ::fcntl(writeEnd, F_SETFL, O_NONBLOCK);
+  for (const std::string chunk(512, '.'); ::write(writeEnd, chunk.data(), chunk.size()) > 0;) {
+  }
+  while (::write(writeEnd, ".", 1) > 0) {
+  }
+  ::fcntl(writeEnd, F_SETFL, 0);
+
+  ASSERT_TRUE(plat::ipc::MakePrivateDirectory(socketDir).ok());
+  Watch bind(socketDir, IN_CREATE);
+  test_support::Child viewer({LORVEX_PROGRAM, "--headless"}, false, writeEnd);
+  ::close(writeEnd);
+  ASSERT_TRUE(bind.Until([&] { return ipc_test::Exists(SocketPath()); })) << "the viewer program never bound its socket";
+
+  // A client whose numbers show 5 records it lost: the viewer has a loss
+  // line to write. It stays connected until the end, so that the total is
+  // the only line before the last one.
+  // The socket is bound a moment before it listens: until then a connection
+  // is refused, and tried again at once.
+  int lossy = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::kChildTimeoutMs);
+  while ((lossy = ipc_test::ConnectRaw(SocketPath())) < 0 && errno == ECONNREFUSED &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_GE(lossy, 0) << std::strerror(errno);
+  auto gap = plat::ipc::Encode(TraceMessage::kString, 1, 0, "p#~d#~t#~after a gap");
+  plat::ipc::SetCounters(*gap, 5, 0);
+  ASSERT_EQ(::send(lossy, gap->bytes.data(), gap->size, 0), static_cast<ssize_t>(gap->size));
+  // Then traces into a file: the first one is handed out after the one that
+  // told the loss, so once it is filed the viewer has tried its loss line.
+  const std::string file = dir.File("after.txt");
+  Watch written(dir.path(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
+  plat::ipc::TraceSender client(SocketPath());
+  ASSERT_TRUE(client.Send(TraceMessage::kSetDevice, 2, static_cast<std::int32_t>(kMediumFile), {}));
+  ASSERT_TRUE(client.Send(TraceMessage::kSetFileName, 2, 0, file));
+  ASSERT_TRUE(client.Send(TraceMessage::kString, 2, 0, "p#~d#~t#~0"));
+  EXPECT_TRUE(written.Until([&] { return CountLines(ReadFile(file)) == 1; })) << "the viewer stopped taking traces";
+  for (int i = 1; i < 3; ++i) ASSERT_TRUE(client.Send(TraceMessage::kString, 2, 0, "p#~d#~t#~" + std::to_string(i)));
+  EXPECT_TRUE(written.Until([&] { return CountLines(ReadFile(file)) == 3; })) << "the viewer stopped taking traces";
+
+  // Someone reads the log again: what is left is the filling.
+  std::string log;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;) log.append(buffer, static_cast<std::size_t>(n));
+  EXPECT_EQ(log.find("lorvex"), std::string::npos);
+  ::kill(viewer.Pid(), SIGTERM);
+  EXPECT_EQ(viewer.Wait(test_support::kChildTimeoutMs), 0) << "the viewer did not end on SIGTERM";
+  log.clear();
+  for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;) log.append(buffer, static_cast<std::size_t>(n));
+  ::close(readEnd);
+  ::close(lossy);
+  // The total at the end went out, and says that the one before it did not.
+  EXPECT_EQ(log, "lorvex: trace records lost so far: 5 dropped by clients, 0 sent before they reached a viewer, "
+                 "0 refused here, 0 not written to their trace files (1 earlier line of this log could not be written)\n");
+}
+
+const StalledLog kStalledLogs[] = {{"FullPipe", false}, {"FifoNobodyReads", true}};
+INSTANTIATE_TEST_SUITE_P(Logs, ViewerWithAStalledLog, ::testing::ValuesIn(kStalledLogs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewerSocket, MessagesTakenAfterTheViewWentAreCountedAsUndelivered) {
   CLorvexApp& a = Start();
@@ -243,22 +482,10 @@ TEST_F(ViewerSocket, ASocketLeftByAViewerThatDiedIsReplaced) {
 
 TEST_F(ViewerSocket, TheSocketOfAViewerProgramThatWasKilledIsTakenOverByTheNextViewer) {
   ASSERT_TRUE(plat::ipc::MakePrivateDirectory(socketDir).ok());
-  const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(::inotify_add_watch(notify, socketDir.c_str(), IN_CREATE), 0);
+  Watch bind(socketDir, IN_CREATE);
   test_support::Child killed({LORVEX_PROGRAM, "--headless"});
   // The socket is made when the program has started up.
-  bool bound = false;
-  for (pollfd p{notify, POLLIN, 0}; !bound && ::poll(&p, 1, test_support::kChildTimeoutMs) > 0;) {
-    alignas(inotify_event) char events[4096];
-    const ssize_t n = ::read(notify, events, sizeof events);
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-      if (e->len > 0 && std::string(e->name) == plat::ipc::kSocketFileName) bound = true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-    }
-  }
-  ::close(notify);
-  ASSERT_TRUE(bound) << "the viewer program never bound its socket";
+  ASSERT_TRUE(bind.Until([&] { return ipc_test::Exists(SocketPath()); })) << "the viewer program never bound its socket";
   ::kill(killed.Pid(), SIGKILL);
   EXPECT_EQ(killed.Wait(test_support::kChildTimeoutMs), 128 + SIGKILL);
   ASSERT_TRUE(ipc_test::Exists(SocketPath())) << "nothing stale to take over";

@@ -7,8 +7,9 @@
 // or from another user are dropped and counted by the receiver.
 //
 // Records that never reached the viewer - dropped by a client (its queue
-// full, or before it found a viewer) or refused here - are counted by the
-// receiver and told on standard error (the desktop session's log): for each
+// full, or before it found a viewer) or refused here - and lines that a
+// trace file could not take are counted by the receiver and told on standard
+// error (the desktop session's log), without ever waiting for it: for each
 // client when it disconnects, in total at most every few seconds while the
 // losses grow, and once more when the viewer ends.
 //
@@ -44,12 +45,19 @@ class CTraceSocket {
   plat::ipc::OpenError OpenResult() const { return openError_; }
   // What the receiver counted (null while not receiving).
   const plat::ipc::ReceiveStats* Stats() const { return receiver_ ? &receiver_->Stats() : nullptr; }
+  // Readable while messages wait to be drained (-1 while not receiving).
+  int Fd() const { return receiver_ ? receiver_->fd() : -1; }
   // Reads what is queued now and delivers it; answers the number delivered.
   std::size_t Drain();
   // Messages the receiver took that found no window to handle them (the
   // view already gone) or whose text could not be made an atom: lost here,
   // and counted.
   std::uint64_t Undelivered() const { return undelivered_; }
+  // Counts a trace line that its trace file could not take; while receiving
+  // it is told with the other losses.
+  void CountNotFiled();
+  // Trace lines not filed in this run.
+  std::uint64_t NotFiled() const { return notFiled_; }
   // Where the loss lines go (one line each, without its line end); by
   // default standard error.
   std::function<void(const std::string&)> LossLog;
@@ -60,6 +68,7 @@ class CTraceSocket {
   plat::ipc::OpenError openError_ = plat::ipc::OpenError::kNone;
   int watch_ = 0;
   std::uint64_t undelivered_ = 0;
+  std::uint64_t notFiled_ = 0;
 };
 
 // The window that trace messages go to: the child window "Sallowmere Window"

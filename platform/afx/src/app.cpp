@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "platform/format.h"
+#include "platform/log_line.h"
 #include "platform/program_path.h"
 #include "platform/shell.h"
 #include "platform/ui/clock.h"
@@ -217,8 +218,7 @@ BOOL CWinApp::CommitProfileBatch() {
   if (const int error = store.Apply(batch); error != 0) {
     // Nothing of the store is lost; what this run changed is, and the person
     // is told where to look.
-    std::fprintf(stderr, "%s: the settings were not saved to %s: %s\n", appName_.c_str(), store.FilePath().c_str(),
-                 plat::ErrorText(error).c_str());
+    plat::WriteLogLine(appName_ + ": the settings were not saved to " + store.FilePath() + ": " + plat::ErrorText(error));
     return FALSE;
   }
   return TRUE;

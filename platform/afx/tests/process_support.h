@@ -34,8 +34,9 @@ class Child {
  public:
   // Starts argv[0] (a path, or a name looked up in PATH) with the test's
   // environment; its standard output is read through Out(), its standard
-  // input written through In() when asked for.
-  explicit Child(const std::vector<std::string>& argv, bool withStdin = false) {
+  // input written through In() when asked for; its standard error is errFd
+  // when one is given.
+  explicit Child(const std::vector<std::string>& argv, bool withStdin = false, int errFd = -1) {
     int out[2], in[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (withStdin && pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -43,6 +44,7 @@ class Child {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     if (withStdin) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -83,8 +84,12 @@ TraceReceiver::TraceReceiver() : batch_(std::make_unique<Batch>()) {}
 
 std::uint64_t ReceiveStats::TotalRejected() const {
   std::uint64_t sum = 0;
-  for (auto n : rejected) sum += n;
+  for (auto n : rejected) sum = SaturatingAdd(sum, n);
   return sum;
+}
+
+std::uint64_t ReceiveStats::TotalLost() const {
+  return SaturatingAdd(SaturatingAdd(SaturatingAdd(lostAtSenders, lostWithoutViewer), TotalRejected()), notFiled);
 }
 
 ReceiverOpen TraceReceiver::Open() {
@@ -211,6 +216,26 @@ std::optional<Reject> CheckAncillary(const msghdr& message, uid_t expected_uid) 
 }
 
 void TraceReceiver::Accept() {
+  pollfd listening{fd_, POLLIN, 0};
+  if (poll(&listening, 1, 0) != 1 || (listening.revents & POLLIN) == 0) return;  // none waits
+  // The viewer files what it takes: its trace files, and whatever else it
+  // opens while handling a message, need descriptors that a crowd of
+  // connections would otherwise have taken, and every line would be lost.
+  // So the last few are held while connections are taken: a connection
+  // that would need one of them finds none left, and the longest idle one
+  // makes room for it instead.
+  std::array<int, kReservedDescriptors> held{};
+  std::size_t count = 0;
+  while (count < held.size()) {
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    held[count++] = fd;
+  }
+  AcceptWaiting();
+  for (std::size_t i = 0; i < count; ++i) close(held[i]);
+}
+
+void TraceReceiver::AcceptWaiting() {
   for (;;) {
     int c = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (c < 0) {
@@ -320,16 +345,22 @@ void TraceReceiver::SetWaiting(bool waiting) {
 void TraceReceiver::Take(Connection& c, const DecodedView& d, std::uint64_t now) {
   // The counters tell what the sender dropped: once what it lost before it
   // connected, and each gap in the numbers.
+  // Both come from the sender: what one datagram can add is bounded, and
+  // the sums saturate, so a made-up number neither tells of billions of
+  // losses nor wraps a total back to a small one.
   if (!c.seen) {
     c.seen = true;
-    c.lostWithoutViewer += d.unconnected;
-    stats_.lostWithoutViewer += d.unconnected;
+    const std::uint64_t lost = std::min(d.unconnected, kMaxLossPerDatagram);
+    c.lostWithoutViewer = SaturatingAdd(c.lostWithoutViewer, lost);
+    stats_.lostWithoutViewer = SaturatingAdd(stats_.lostWithoutViewer, lost);
   }
   if (d.sequence > c.next) {
-    c.lostAtSender += d.sequence - c.next;
-    stats_.lostAtSenders += d.sequence - c.next;
+    const std::uint64_t lost = std::min(d.sequence - c.next, kMaxLossPerDatagram);
+    c.lostAtSender = SaturatingAdd(c.lostAtSender, lost);
+    stats_.lostAtSenders = SaturatingAdd(stats_.lostAtSenders, lost);
   }
-  if (d.sequence >= c.next) c.next = d.sequence + 1;
+  // The last number there is has no next one: later ones are no gap.
+  if (d.sequence >= c.next) c.next = d.sequence == UINT64_MAX ? UINT64_MAX : d.sequence + 1;
   Pending p;
   // A time said to lie ahead of the reading is taken as the reading's.
   p.sent = std::min(d.sent, now);
@@ -419,7 +450,7 @@ void TraceReceiver::MaybeReport(std::uint64_t now, bool force) {
   if (!force && (lost == reported_ || (reportedAt_ != 0 && now - reportedAt_ < kLossReportMs * 1000000u))) return;
   reported_ = lost;
   reportedAt_ = now;
-  OnLoss(LossReport{0, stats_.lostAtSenders, stats_.lostWithoutViewer, stats_.TotalRejected()});
+  OnLoss(LossReport{0, stats_.lostAtSenders, stats_.lostWithoutViewer, stats_.TotalRejected(), stats_.notFiled});
 }
 
 std::size_t TraceReceiver::Drain(const Callback& callback, std::size_t limit) {
@@ -460,7 +491,8 @@ std::size_t TraceReceiver::ReadAndHandOut(const Callback& callback, std::size_t 
   // Each connection in turn, a batch at a time, so that one flooding sender
   // cannot hold back the others.
   std::size_t read = 0;
-  for (bool more = !active.empty(); more;) {
+  bool more = !active.empty();
+  while (more) {
     more = false;
     std::uint64_t leftAt = cutoff;
     for (std::size_t i = 0; i < active.size();) {
@@ -493,6 +525,7 @@ std::size_t TraceReceiver::ReadAndHandOut(const Callback& callback, std::size_t 
       break;
     }
   }
+  caughtUp_ = !more;
   // The ones read here wait behind those cleared before; among themselves
   // and those left from before, in the order sent.
   std::sort(records_.begin() + static_cast<std::ptrdiff_t>(ready_), records_.end(),
@@ -539,9 +572,41 @@ void TraceReceiver::Leave(bool report) {
     }
     ready_ -= head_;
     head_ = 0;
+    if (caughtUp_) GiveBackAfterBurst();
     if (report) MaybeReport(MonotonicNanoseconds(), false);
   }
   SetWaiting(head_ < records_.size());
+}
+
+void TraceReceiver::GiveBackAfterBurst() {
+  // A burst leaves the buffers as large as the most messages read at once:
+  // hundreds of megabytes for millions of messages, resident while the viewer
+  // idles afterwards. What ordinary Drains need stays; beyond that, once
+  // everything queued has been read, they are given back and the allocator
+  // is asked to return the freed pages to the system.
+  constexpr std::size_t kKeptRecords = 2 * kDrainLimit;
+  constexpr std::size_t kKeptText = kKeptRecords * 64;
+  bool freed = false;
+  if (records_.capacity() > kKeptRecords && records_.size() < records_.capacity()) {
+    std::vector<Pending>(records_.begin(), records_.end()).swap(records_);
+    freed = true;
+  }
+  if (text_.capacity() > kKeptText && text_.size() < text_.capacity()) {
+    std::vector<char>(text_.begin(), text_.end()).swap(text_);
+    freed = true;
+  }
+  if (events_.capacity() > kKeptRecords) {
+    std::vector<struct epoll_event>().swap(events_);
+    freed = true;
+  }
+#if defined(__GLIBC__)
+  if (freed) malloc_trim(0);
+#endif
+}
+
+std::size_t TraceReceiver::BufferBytes() const {
+  return records_.capacity() * sizeof(Pending) + text_.capacity() + events_.capacity() * sizeof(epoll_event) +
+         active_.capacity() * sizeof(int) + accepted_.capacity() * sizeof(int);
 }
 
 void TraceReceiver::ReportLosses() { MaybeReport(MonotonicNanoseconds(), true); }

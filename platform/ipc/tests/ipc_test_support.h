@@ -1,6 +1,7 @@
 #pragma once
-// Helpers shared by the trace socket tests: a private temporary directory and a
-// scoped environment variable.
+// Helpers shared by the trace socket tests: a private temporary directory, a
+// scoped environment variable, raw connections, and child processes that hold
+// idle connections or send as a crowd.
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/ipc/socket_directory.h"
 #include "platform/ipc/trace_receiver.h"
@@ -116,6 +118,61 @@ inline int ConnectRaw(const std::string& path) {
 // An uid other than ours that exists on every Debian system.
 inline constexpr uid_t kOtherUid = 65534;  // nobody
 
+// A child process running body(from_parent, to_parent) and exiting with its
+// answer; the parent gets the other ends: to_child and from_child.
+template <typename Body>
+inline pid_t ForkWithPipes(int& to_child, int& from_child, Body body) {
+  int up[2], down[2];
+  if (pipe(up) != 0 || pipe(down) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(up[0]);
+    close(down[1]);
+    _exit(body(down[0], up[1]));
+  }
+  close(up[1]);
+  close(down[0]);
+  from_child = up[0];
+  to_child = down[1];
+  return pid;
+}
+
+// A child process that holds count connections to the socket, sending
+// nothing, until its pipe closes; ready gets a byte once they are made.
+inline pid_t HoldIdleConnections(const std::string& path, int count, int& ready, int& release) {
+  return ForkWithPipes(release, ready, [&](int from_parent, int to_parent) {
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) fds.push_back(ConnectRaw(path));
+    char c = 'r';
+    if (write(to_parent, &c, 1) != 1) return 1;
+    while (read(from_parent, &c, 1) > 0) {
+    }
+    return 0;
+  });
+}
+
+// A child process with count senders of their own, each sending records
+// messages once go gets a byte; writes the sums of what they sent and
+// dropped to report, and keeps the senders connected until go closes.
+inline pid_t RunSenders(const std::string& path, int count, int records, int& go, int& report) {
+  return ForkWithPipes(go, report, [&](int from_parent, int to_parent) {
+    char c = 0;
+    if (read(from_parent, &c, 1) != 1) return 1;
+    std::vector<std::unique_ptr<plat::ipc::TraceSender>> senders;
+    for (int i = 0; i < count; ++i) senders.push_back(std::make_unique<plat::ipc::TraceSender>(path));
+    for (int r = 0; r < records; ++r)
+      for (auto& s : senders) s->Send(plat::ipc::TraceMessage::kString, r, 0, "from the crowd");
+    std::uint64_t sums[2] = {0, 0};
+    for (auto& s : senders) {
+      sums[0] += s->Stats().sent;
+      sums[1] += s->Stats().TotalDropped();
+    }
+    if (write(to_parent, sums, sizeof sums) != sizeof sums) return 1;
+    while (read(from_parent, &c, 1) > 0) {
+    }
+    return 0;
+  });
+}
 
 // A receiver's directory of its own per test, and the receiver opened in it.
 class ReceiverTest : public ::testing::Test {

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@
 namespace {
 
 using namespace plat::ipc;
+using ipc_test::HoldIdleConnections;
+using ipc_test::RunSenders;
 using ipc_test::TempDir;
 
 // The senders' clock in these tests: it moves only when a test moves it.
@@ -130,6 +135,47 @@ TEST_F(TraceLoad, AClientStartedBeforeTheViewerReachesItOnceItRuns) {
   EXPECT_EQ(receiver->Stats().lostWithoutViewer, 1u);
 }
 
+TEST_F(TraceLoad, TheBuffersOfABurstAreGivenBackOnceItIsHandedOut) {
+  auto receiver = OpenReceiver();
+  // Many clients, each with long records queued: far more than an ordinary
+  // Drain reads, taken by one.
+  std::vector<std::unique_ptr<TraceSender>> senders;
+  const std::string text(kMaxAtomText, 'b');
+  std::uint64_t sent = 0;
+  for (int i = 0; i < 150; ++i) {
+    senders.push_back(std::make_unique<TraceSender>(socket_path()));
+    TraceSender& s = *senders.back();
+    while (s.Stats().Dropped(SendDrop::kQueueFull) == 0 && s.Stats().sent < 100) s.Send(TraceMessage::kString, 1, 0, text);
+    sent += s.Stats().sent;
+  }
+  ASSERT_GT(sent, 2 * kDrainLimit) << "no burst";
+  std::size_t during = 0, got = 0;
+  receiver->Drain(
+      [&](const TraceDatagram&) {
+        during = std::max(during, receiver->BufferBytes());
+        ++got;
+      },
+      std::numeric_limits<std::size_t>::max());
+  ASSERT_EQ(got, sent);
+  EXPECT_GT(during, sent * kMaxAtomText) << "the burst was held somewhere else";
+  // What is left is what one ordinary Drain needs at most, not the burst's size.
+  EXPECT_LT(receiver->BufferBytes(), during / 4);
+  EXPECT_LE(receiver->BufferBytes(), 2 * kDrainLimit * (64 + 64));
+
+  // A burst that is handed out over several Drains gives it back after the last.
+  std::uint64_t left = 0;
+  for (auto& s : senders) {
+    for (int r = 0; r < 100; ++r) left += s->Send(TraceMessage::kString, 1, 0, text) ? 1 : 0;
+  }
+  ASSERT_GT(left, 2 * kDrainLimit);
+  while (left > 0) {
+    const std::size_t n = receiver->Drain([](const TraceDatagram&) {}, 3000);
+    ASSERT_GT(n, 0u);
+    left -= n;
+  }
+  EXPECT_LE(receiver->BufferBytes(), 2 * kDrainLimit * (64 + 64));
+}
+
 // While it lives, this process has no descriptor left to open.
 class NoFreeDescriptor {
  public:
@@ -211,59 +257,6 @@ TEST_F(TraceLoad, AConnectionClosedToMakeRoomThrowsAwayNothingItsSenderSent) {
   EXPECT_EQ(receiver->Stats().TotalRejected(), 0u);
   close(other);
   close(client);
-}
-
-// A child process running body(from_parent, to_parent) and exiting with its
-// answer; the parent gets the other ends: to_child and from_child.
-template <typename Body>
-pid_t ForkWithPipes(int& to_child, int& from_child, Body body) {
-  int up[2], down[2];
-  if (pipe(up) != 0 || pipe(down) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(up[0]);
-    close(down[1]);
-    _exit(body(down[0], up[1]));
-  }
-  close(up[1]);
-  close(down[0]);
-  from_child = up[0];
-  to_child = down[1];
-  return pid;
-}
-
-// A child process that holds count connections to the socket, sending
-// nothing, until its pipe closes; ready gets a byte once they are made.
-pid_t HoldIdleConnections(const std::string& path, int count, int& ready, int& release) {
-  return ForkWithPipes(release, ready, [&](int from_parent, int to_parent) {
-    std::vector<int> fds;
-    for (int i = 0; i < count; ++i) fds.push_back(ipc_test::ConnectRaw(path));
-    char c = 'r';
-    if (write(to_parent, &c, 1) != 1) return 1;
-    while (read(from_parent, &c, 1) > 0) {
-    }
-    return 0;
-  });
-}
-
-// A child process with count senders of their own, each sending records
-// messages once go gets a byte; writes the sums of what they sent and
-// dropped to report.
-pid_t RunSenders(const std::string& path, int count, int records, int& go, int& report) {
-  return ForkWithPipes(go, report, [&](int from_parent, int to_parent) {
-    char c = 0;
-    if (read(from_parent, &c, 1) != 1) return 1;
-    std::vector<std::unique_ptr<TraceSender>> senders;
-    for (int i = 0; i < count; ++i) senders.push_back(std::make_unique<TraceSender>(path));
-    for (int r = 0; r < records; ++r)
-      for (auto& s : senders) s->Send(TraceMessage::kString, r, 0, "from the crowd");
-    std::uint64_t sums[2] = {0, 0};
-    for (auto& s : senders) {
-      sums[0] += s->Stats().sent;
-      sums[1] += s->Stats().TotalDropped();
-    }
-    return write(to_parent, sums, sizeof sums) == sizeof sums ? 0 : 1;
-  });
 }
 
 struct CrowdCase {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -341,6 +342,60 @@ struct Crafted {
     return *this;
   }
 };
+
+// A sender's counters are its word: what one datagram adds is bounded, and
+// nothing wraps, whatever numbers it makes up.
+TEST_F(TraceSocket, LossCountersASenderMadeUpAreBoundedAndNeverWrap) {
+  auto receiver = OpenReceiver();
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  std::vector<LossReport> reports;
+  receiver->OnLoss = [&](const LossReport& r) { reports.push_back(r); };
+  struct Case {
+    std::uint64_t sequence, unconnected;
+  };
+  // Each on a connection of its own: the first two claim the most there is,
+  // the third one a loss that fits.
+  const Case cases[] = {{kMost, kMost}, {kMost, kMost}, {7, 3}};
+  for (const Case& c : cases) {
+    auto d = Encode(TraceMessage::kString, 1, 0, "p#~d#~t#~x");
+    SetCounters(*d, c.sequence, c.unconnected);
+    SendRaw(d->bytes.data(), d->size);
+  }
+  EXPECT_EQ(DrainAll(*receiver).size(), 3u);
+  const ReceiveStats& stats = receiver->Stats();
+  EXPECT_EQ(stats.lostAtSenders, 2 * kMaxLossPerDatagram + 7);
+  EXPECT_EQ(stats.lostWithoutViewer, 2 * kMaxLossPerDatagram + 3);
+  EXPECT_EQ(stats.TotalLost(), 4 * kMaxLossPerDatagram + 10);
+  ASSERT_EQ(reports.size(), 4u);  // three connections that ended, one total
+  EXPECT_EQ(reports[0].atSender, kMaxLossPerDatagram);
+  EXPECT_EQ(reports[0].withoutViewer, kMaxLossPerDatagram);
+
+  // The last number there is, and later ones on the same connection: no
+  // further gap, no number that wraps back to a gap.
+  const int client = ipc_test::ConnectRaw(socket_path());
+  ASSERT_GE(client, 0);
+  for (std::uint64_t sequence : {kMost, kMost, std::uint64_t{0}, kMost - 1}) {
+    auto d = Encode(TraceMessage::kString, 1, 0, "p#~d#~t#~y");
+    SetCounters(*d, sequence, 0);
+    ASSERT_EQ(send(client, d->bytes.data(), d->size, 0), static_cast<ssize_t>(d->size));
+  }
+  EXPECT_EQ(DrainAll(*receiver).size(), 4u);
+  EXPECT_EQ(receiver->Stats().lostAtSenders, 3 * kMaxLossPerDatagram + 7);
+  close(client);
+
+  // Sums stop at the largest number.
+  EXPECT_EQ(SaturatingAdd(kMost - 1, 1), kMost);
+  EXPECT_EQ(SaturatingAdd(kMost - 1, 2), kMost);
+  EXPECT_EQ(SaturatingAdd(kMost, kMost), kMost);
+  EXPECT_EQ(SaturatingAdd(2, 3), 5u);
+  ReceiveStats full;
+  full.lostAtSenders = kMost;
+  full.notFiled = 1;
+  full.rejected[0] = kMost;
+  full.rejected[1] = kMost;
+  EXPECT_EQ(full.TotalRejected(), kMost);
+  EXPECT_EQ(full.TotalLost(), kMost);
+}
 
 TEST(AncillaryCheck, NothingButOwnCredentialsPasses) {
   const uid_t me = geteuid();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/exception.h"
+#include "platform/log_line.h"
 #include "platform/program_path.h"
 #include "scheduler.h"
 
@@ -88,7 +89,7 @@ void HeadlessBackend::Wake() {
 
 int HeadlessBackend::ShowMessageBox(const BoxRequest& box) {
   const int answer = SafeBoxAnswer(box.flags);
-  std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+  plat::WriteLogLine("[" + box.caption + "] " + box.text);
   return answer;
 }
 

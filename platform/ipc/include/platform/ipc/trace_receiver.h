@@ -36,17 +36,20 @@
 // Every datagram not taken is counted by reason.
 //
 // Connections are served as many as the process may hold descriptors (see
-// RaiseDescriptorLimit). When none is left, the connection that has been idle
-// the longest is read to its end and closed to make room: its sender
-// connects anew with its next message, so idle clients never keep a sender
-// out. A connection whose sender has gone is closed.
+// RaiseDescriptorLimit), but for the last kReservedDescriptors, which stay
+// free for what the viewer opens itself. When none is left, the connection
+// that has been idle the longest is read to its end and closed to make
+// room: its sender connects anew with its next message, so idle clients
+// never keep a sender out. A connection whose sender has gone is closed.
 //
 // Losses. Each message says its number on its connection and how many its
 // sender dropped before it connected; the receiver adds up the gaps (what
 // senders dropped while connected, their queue full) and the dropped-before
 // counts (no viewer ran) per connection and in total. OnLoss, when set, is
 // told of each connection's losses when it ends and of all of them, at most
-// once per kLossReportMs, while they grow.
+// once per kLossReportMs, while they grow. The counters come from the
+// senders, so one datagram adds at most kMaxLossPerDatagram to them, and
+// every sum stops at the largest number it can hold instead of wrapping.
 //
 // One thread uses a receiver; its destructor removes the socket file.
 
@@ -94,7 +97,9 @@ struct ReceiveStats {
   std::uint64_t connectionsServed = 0;
   std::uint64_t connectionsEvicted = 0;  // idle ones closed to make room
   std::uint64_t connectionsRefused = 0;  // another user's, or no room at all
-  std::uint64_t TotalLost() const { return lostAtSenders + lostWithoutViewer + TotalRejected(); }
+  // Messages taken here that the viewer could not file (see CountNotFiled).
+  std::uint64_t notFiled = 0;
+  std::uint64_t TotalLost() const;
   std::uint64_t Rejected(Reject why) const { return rejected[static_cast<std::size_t>(why)]; }
   std::uint64_t TotalRejected() const;
 };
@@ -105,10 +110,23 @@ inline constexpr int kReceiveBufferBytes = 4 << 20;
 // Datagrams read by one Drain call at most, so that a flooding client cannot
 // keep the window loop from its other work; the rest waits for the next call.
 inline constexpr std::size_t kDrainLimit = 4096;
+// Descriptors that connections leave free for the rest of the viewer (its
+// trace files above all): a connection that would take one of them closes
+// the one idle the longest instead.
+inline constexpr std::size_t kReservedDescriptors = 16;
 // Datagrams one system call reads from a connection at most.
 inline constexpr std::size_t kBatch = 64;
 // The shortest time between two loss reports while losses grow.
 inline constexpr std::uint64_t kLossReportMs = 5000;
+// The most one datagram's counters add to the losses (each of the two): more
+// than a sender drops between two messages that arrive, far less than a
+// hostile number would add.
+inline constexpr std::uint64_t kMaxLossPerDatagram = std::uint64_t{1} << 32;
+
+// a + b, or the largest number when that does not fit.
+constexpr std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
 
 // Raises this process's soft limit of open descriptors to its hard limit,
 // so that a crowd of senders can all be served; answers the limit now.
@@ -121,6 +139,7 @@ struct LossReport {
   std::uint64_t atSender = 0;       // dropped while connected
   std::uint64_t withoutViewer = 0;  // dropped before it connected
   std::uint64_t rejected = 0;       // sent, but not taken here (total only)
+  std::uint64_t notFiled = 0;       // taken, but not filed (total only)
 };
 
 class TraceReceiver {
@@ -153,6 +172,12 @@ class TraceReceiver {
   const ReceiveStats& Stats() const { return stats_; }
   // Tells OnLoss of all losses now, when there were any.
   void ReportLosses();
+  // Counts messages this receiver handed out that the viewer then lost (a
+  // line its trace file could not take): they are told with the others.
+  void CountNotFiled(std::uint64_t count = 1) { stats_.notFiled = SaturatingAdd(stats_.notFiled, count); }
+  // The bytes the receiver holds for messages read and not yet handed out.
+  // A burst makes them grow; they are given back once it has been handed out.
+  std::size_t BufferBytes() const;
 
  private:
   struct Connection {
@@ -175,7 +200,9 @@ class TraceReceiver {
   };
 
   TraceReceiver();
+  // Takes the waiting connections, leaving kReservedDescriptors free.
   void Accept();
+  void AcceptWaiting();
   // Makes room for one more connection: false when there is none to close.
   bool Evict();
   // Ends the connection's input and reads what it has queued (taken or
@@ -196,6 +223,8 @@ class TraceReceiver {
   // what is left to the front, and tells of losses when report is set.
   void Leave(bool report);
   void MaybeReport(std::uint64_t now, bool force);
+  // Shrinks the buffers a burst has grown, once it has been handed out.
+  void GiveBackAfterBurst();
 
   int fd_ = -1;  // the listening socket
   uid_t uid_ = geteuid();  // whose connections are served
@@ -214,6 +243,7 @@ class TraceReceiver {
   std::vector<int> accepted_;  // those its Accept took
   std::vector<struct epoll_event> events_;
   int depth_ = 0;  // Drain calls running (a callback may drain again)
+  bool caughtUp_ = false;  // the last Drain read everything that was queued
   std::uint64_t read_order_ = 0;
   // recvmmsg's buffers, reused by every read.
   struct Batch;
