@@ -13,7 +13,7 @@
 // (modulo kCopies) names the copy in effect, and the version is odd while a
 // change is being written. A change, made under the mutex, marks the version
 // odd, writes the changed list into the next copy, which nobody takes for the
-// list, and then raises the version to the next even number: that one store is
+// list, and then raises the version to the next even number: that one step is
 // the moment the change takes effect. A reader reads the copy in effect and
 // checks the version afterwards; only when so many changes began meanwhile that
 // the copy it read may have been written again does it read once more. A
