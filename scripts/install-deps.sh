@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the suite needs to build, test and run, from Debian's packages.
 # Safe to run again: it says nothing when all is there.
-# Usage: scripts/install-deps.sh [--fuzz]   (--fuzz adds what scripts/fuzz.sh needs)
+# Usage: scripts/install-deps.sh
 set -euo pipefail
 
 packages=(
@@ -12,11 +12,10 @@ packages=(
   python3-dbus
   # The printing tests read their PDF files back with pdfinfo and pdftoppm.
   poppler-utils
+  # Clang with its libFuzzer and sanitizer runtimes: scripts/fuzz.sh, and the
+  # test command builds the fuzz targets with it too.
+  clang libclang-rt-14-dev
 )
-# Clang with its libFuzzer and sanitizer runtimes, only for scripts/fuzz.sh.
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

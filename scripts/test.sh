@@ -3,6 +3,8 @@
 # UndefinedBehaviorSanitizer, the threaded suites once more with ThreadSanitizer,
 # and all suites once more as an optimised Release build without sanitizers
 # (warnings are errors in every build, and -O3 sees warnings that -O0 does not).
+# Last, the fuzz targets are built with Clang as scripts/fuzz.sh builds them and
+# replay their seeds there, so that what only Clang refuses cannot creep in.
 # Usage: scripts/test.sh [extra ctest arguments]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,4 +30,5 @@ run_suite() {  # name, build type, sanitizers, ctest selection...
 run_suite asan Debug address,undefined "$@"
 run_suite tsan Debug thread -L threads "$@"
 run_suite rel Release "" "$@"
+BUILD_JOBS=$jobs "$root/scripts/fuzz.sh" --replay
 echo "== all tests passed"

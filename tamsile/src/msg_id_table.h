@@ -1,7 +1,7 @@
 #pragma once
-// The list itself, free of any knowledge where it lives: the same code works on
-// the mapping that all processes share and on a process's own fallback copy.
-// Callers hold the table's lock around every call.
+// The list itself, free of any knowledge where it lives: a change is worked out
+// on a private copy of the list and then put in place (shared_table.h), the
+// same for the table that all processes share and a process's own one.
 
 #include <cstdint>
 
@@ -14,8 +14,8 @@ struct MsgIdTable {
   std::uint16_t count;
 };
 
-// The count as it may be trusted: a value past the capacity (left by a process
-// that died mid-write, or by a foreign writer) reads as a full table.
+// The count as it may be trusted: a value past the capacity (left by a foreign
+// writer) reads as a full table.
 std::uint16_t ValidCount(const MsgIdTable& table);
 
 // Copies the enabled IDs in table order to ids (skipped when null) and returns
@@ -30,8 +30,9 @@ void DisableId(MsgIdTable& table, std::uint16_t id);
 
 bool IsEnabled(const MsgIdTable& table, std::uint16_t id);
 
-// Brings a table that a dead lock holder may have left half-changed back to its
-// rules: the count within capacity and no ID twice (the first one stays).
+// Brings a list that a foreign writer may have left, or one read while changes
+// overtook the reader, back to its rules: the count within capacity and no ID
+// twice (the first one stays).
 void Repair(MsgIdTable& table);
 
 }  // namespace tamsile

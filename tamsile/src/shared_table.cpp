@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +23,7 @@ namespace {
 constexpr std::uint32_t kMagic = 0x4C534D54;  // "TMSL"
 // Changes whenever the mapping's layout does, so that two builds of the library
 // never work on each other's table.
-constexpr std::uint32_t kLayout = (2u << 24) | static_cast<std::uint32_t>(sizeof(SharedRegion));
+constexpr std::uint32_t kLayout = (3u << 24) | static_cast<std::uint32_t>(sizeof(SharedRegion));
 constexpr std::size_t kMaxNamespace = 64;
 // Where shm_open keeps its objects: a new table is made there under no name.
 constexpr const char* kShmFolder = "/dev/shm";
@@ -28,6 +31,62 @@ constexpr const char* kShmFolder = "/dev/shm";
 constexpr int kAttachRounds = 8;
 
 std::atomic<SharedRegion*> g_shared{nullptr};
+std::atomic<std::int64_t> g_change_wait_ms{kChangeLockWait.count()};
+std::atomic<void (*)()> g_before_publish{nullptr};
+// Whether this process has said that a change was not made, since its last
+// change that was.
+std::atomic<bool> g_said_held{false};
+
+// Every word of the mapping that readers share with a writer is read and
+// written atomically: readers run beside a writer by design. (The builtins
+// rather than std::atomic_ref: these run in every look at the table, and an
+// unoptimised build would otherwise make calls of calls of each.)
+[[gnu::always_inline]] inline std::uint32_t LoadVersion(const SharedRegion& region) {
+  return __atomic_load_n(&region.version, __ATOMIC_ACQUIRE);
+}
+
+[[gnu::always_inline]] inline std::uint16_t Load16(const std::uint16_t& word) {
+  return __atomic_load_n(&word, __ATOMIC_RELAXED);
+}
+
+[[gnu::always_inline]] inline void Store16(std::uint16_t& word, std::uint16_t value) {
+  __atomic_store_n(&word, value, __ATOMIC_RELAXED);
+}
+
+// Runs look on the copy in effect until a round is not overtaken by changes,
+// at most kReadRounds times. True when the last round read a whole list; false
+// when the rounds ran out.
+template <typename Look>
+bool ReadSteadily(const SharedRegion& region, Look look) {
+  for (int round = 1;; ++round) {
+    const std::uint32_t seen = LoadVersion(region);
+    look(region.copies[CopyInEffect(seen)]);
+    // Read by an exchange that changes nothing rather than by a load: the
+    // words above are read before it, and it is ordered against the exchange
+    // with which a writer marks the version before writing any word. Either
+    // the writer marked after this (and wrote nothing this round read), or
+    // this sees its mark.
+    const std::uint32_t now = __atomic_fetch_add(const_cast<std::uint32_t*>(&region.version), 0, __ATOMIC_RELEASE);
+    // The copy read is written again only by the change that follows
+    // kCopies - 1 others, which marks the version 2 * kCopies - 1 past the
+    // even version of the copy: short of that, what was read is whole.
+    if (now - (seen & ~1u) < 2 * kCopies - 1) return true;
+    if (round == kReadRounds) return false;
+    if (round > 8) sched_yield();  // let the writers finish rather than race them
+  }
+}
+
+// The list of a copy, read atomically word by word, its count within capacity.
+MsgIdTable CopyOf(const MsgIdTable& copy) {
+  MsgIdTable table{};
+  table.count = std::min(Load16(copy.count), kCapacity);
+  for (std::uint16_t i = 0; i < table.count; ++i) table.ids[i] = Load16(copy.ids[i]);
+  return table;
+}
+
+bool SameList(const MsgIdTable& a, const MsgIdTable& b) {
+  return a.count == b.count && std::equal(a.ids, a.ids + a.count, b.ids);
+}
 
 bool ValidNamespace(const std::string& name) {
   if (name.size() > kMaxNamespace) return false;
@@ -82,22 +141,38 @@ SharedRegion* Map(int fd) {
 
 void Unmap(SharedRegion* region) { munmap(region, sizeof(SharedRegion)); }
 
-// Takes the mutex within the wait; a dead holder's half-done change is repaired.
-// 0 when held, else why not (ETIMEDOUT when it stayed taken).
+// Takes the mutex within the wait; a dead holder left the list as it was
+// before its change (its change was never put in effect), so nothing needs
+// mending. 0 when held, else why not (ETIMEDOUT when it stayed taken).
 int LockWithin(SharedRegion& region, std::chrono::milliseconds wait) {
+  // Asked without waiting first: a holder that died is found here (and tools
+  // that watch locks see the repair of a dead holder's lock only on this path).
+  int rc = pthread_mutex_trylock(&region.mutex);
   const auto until = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    const int rc = pthread_mutex_trylock(&region.mutex);
-    if (rc == EOWNERDEAD) {
-      Repair(region.table);
-      pthread_mutex_consistent(&region.mutex);
-      return 0;
+  while (rc == EBUSY) {
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return ETIMEDOUT;
+    // The mutex waits by the calendar clock; it is asked in short steps and
+    // the wait as a whole is measured on the steady clock, so that a clock
+    // set back cannot stretch it.
+    const auto step = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += static_cast<time_t>(step.count() / 1000000000);
+    deadline.tv_nsec += static_cast<long>(step.count() % 1000000000);
+    if (deadline.tv_nsec >= 1000000000) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1000000000;
     }
-    if (rc != EBUSY) return rc;
-    if (std::chrono::steady_clock::now() >= until) return ETIMEDOUT;
-    const timespec step{0, 1000000};
-    nanosleep(&step, nullptr);
+    rc = pthread_mutex_timedlock(&region.mutex, &deadline);
+    if (rc == ETIMEDOUT) rc = EBUSY;
   }
+  if (rc == EOWNERDEAD) {
+    pthread_mutex_consistent(&region.mutex);
+    return 0;
+  }
+  return rc;
 }
 
 struct Made {
@@ -228,7 +303,10 @@ Attached AttachShared(const std::string& name, const SetupOptions& options) {
     Step(options, SetupStep::kLocked);
     // Nobody else holds it: what the list holds was left by processes that
     // have all ended, and the first holder finds the table empty.
-    if (!OthersHold(fd)) region->table.count = 0;
+    // (Nobody reads it either, so the list in effect is emptied in place.)
+    if (!OthersHold(fd)) {
+      Store16(region->copies[CopyInEffect(LoadVersion(*region))].count, 0);
+    }
     const bool counted = CountAsHolder(fd);
     const int counted_error = errno;
     pthread_mutex_unlock(&region->mutex);
@@ -247,6 +325,8 @@ Attached AttachShared(const std::string& name, const SetupOptions& options) {
 
 void AttachProcessTable(const SetupOptions& options) {
   if (g_shared.load(std::memory_order_acquire) != nullptr) return;
+  g_change_wait_ms.store(options.change_wait.count(), std::memory_order_relaxed);
+  g_before_publish.store(options.before_publish, std::memory_order_relaxed);
   const char* name_space = std::getenv(TAMSILE_NAMESPACE_VARIABLE);
   const std::optional<std::string> name = TableNameFor(name_space, geteuid());
   Attached attached;
@@ -275,42 +355,89 @@ SharedRegion& CurrentRegion() {
   return shared != nullptr ? *shared : *own;
 }
 
-Locked::Locked(SharedRegion& region) : region_(region) {
-  int rc = pthread_mutex_lock(&region.mutex);
-  if (rc == EOWNERDEAD) {
-    Repair(region.table);
-    pthread_mutex_consistent(&region.mutex);
-    rc = 0;
-  }
-  // A lock that cannot be had (only a broken mapping gives that) still leaves
-  // every step within the table's bounds.
-  held_ = rc == 0;
+MsgIdTable ReadTable(const SharedRegion& region) {
+  MsgIdTable table{};
+  if (!ReadSteadily(region, [&](const MsgIdTable& copy) { table = CopyOf(copy); })) Repair(table);
+  return table;
 }
 
-Locked::~Locked() {
+bool IsEnabledIn(const SharedRegion& region, std::uint16_t id) {
+  bool found = false;
+  ReadSteadily(region, [&](const MsgIdTable& copy) {
+    const std::uint16_t n = std::min(Load16(copy.count), kCapacity);
+    found = false;
+    for (std::uint16_t i = 0; i < n && !found; ++i) found = Load16(copy.ids[i]) == id;
+  });
+  return found;
+}
+
+ChangeLock::ChangeLock(SharedRegion& region, std::chrono::milliseconds wait) : region_(region) {
+  held_ = LockWithin(region, wait) == 0;
+}
+
+ChangeLock::~ChangeLock() {
   if (held_) pthread_mutex_unlock(&region_.mutex);
+}
+
+MsgIdTable ChangeLock::Current() const {
+  // Nobody else writes while the mutex is held, and the copy in effect is not
+  // written until a later change: plain reads are safe here.
+  const MsgIdTable& copy = region_.copies[CopyInEffect(LoadVersion(region_))];
+  MsgIdTable table{};
+  table.count = std::min(copy.count, kCapacity);
+  std::copy_n(copy.ids, table.count, table.ids);
+  return table;
+}
+
+std::uint32_t ChangeLock::WriteNext(const MsgIdTable& next) {
+  // Marked before any word is written (a writer that died after marking left
+  // it marked: marking again changes nothing).
+  const std::uint32_t marked = __atomic_fetch_or(&region_.version, 1u, __ATOMIC_ACQ_REL) | 1u;
+  MsgIdTable& copy = region_.copies[CopyInEffect(marked + 1)];
+  const std::uint16_t n = std::min(next.count, kCapacity);
+  for (std::uint16_t i = 0; i < n; ++i) Store16(copy.ids[i], next.ids[i]);
+  Store16(copy.count, n);
+  return marked;
+}
+
+void ChangeLock::Publish(const MsgIdTable& next, void (*before_publish)()) {
+  WriteNext(next);
+  if (before_publish != nullptr) before_publish();
+  // An exchange too, as every change of the version: so a reader's exchange
+  // is ordered against every writer's mark after it, whoever wrote between.
+  __atomic_fetch_add(&region_.version, 1u, __ATOMIC_RELEASE);
 }
 
 std::int32_t ListEntry(std::uint16_t* count, std::uint16_t* ids) {
   if (count == nullptr) return 0;
-  Locked lock(CurrentRegion());
-  *count = CopyIds(lock.table(), ids);
+  const MsgIdTable table = ReadTable(CurrentRegion());
+  *count = CopyIds(table, ids);
   return 0;
 }
 
 std::int32_t SetEnableEntry(std::uint16_t id, std::uint8_t enable) {
-  Locked lock(CurrentRegion());
-  if (enable != 0) {
-    EnableId(lock.table(), id);
-  } else {
-    DisableId(lock.table(), id);
+  ChangeLock lock(CurrentRegion(), std::chrono::milliseconds(g_change_wait_ms.load(std::memory_order_relaxed)));
+  if (!lock.held()) {
+    if (!g_said_held.exchange(true)) {
+      std::fprintf(stderr,
+                   "Tamsile.DLL: the trace message-ID table is held by a process that does not let it go; "
+                   "changes of it are not made while it holds it\n");
+    }
+    return 0;
   }
+  const MsgIdTable before = lock.Current();
+  MsgIdTable table = before;
+  if (enable != 0) {
+    EnableId(table, id);
+  } else {
+    DisableId(table, id);
+  }
+  // A change that changes nothing is not made: readers need not read again.
+  if (!SameList(table, before)) lock.Publish(table, g_before_publish.load(std::memory_order_relaxed));
+  g_said_held.store(false);
   return 0;
 }
 
-std::int32_t GetEnableEntry(std::uint16_t id) {
-  Locked lock(CurrentRegion());
-  return IsEnabled(lock.table(), id) ? 1 : 0;
-}
+std::int32_t GetEnableEntry(std::uint16_t id) { return IsEnabledIn(CurrentRegion(), id) ? 1 : 0; }
 
 }  // namespace tamsile

@@ -173,46 +173,93 @@ TEST_P(TableLifetime, LivesWhileAnyProcessHoldsItAndStartsEmptyAfterTheLast) {
 INSTANTIATE_TEST_SUITE_P(Endings, TableLifetime, ::testing::Values(Ending::kQuit, Ending::kKilled),
                          [](const auto& info) { return std::string(NameOf(info.param)); });
 
-struct DeadHolderCase {
-  const char* mode;  // what the killed lock holder left in the table
-  const char* expected;
-};
-void PrintTo(const DeadHolderCase& c, std::ostream* os) { *os << c.mode; }
+// How long a test waits for an answer that must come: far more than any call
+// takes, even one that waits its full time for the table's mutex.
+constexpr int kAnswerWithin = 15000;
 
-class DeadLockHolder : public SharedTable, public ::testing::WithParamInterface<DeadHolderCase> {};
+// What the killed lock holder left in the next copy of the list.
+class DeadLockHolder : public SharedTable, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DeadLockHolder, DoesNotBlockTheNextAndLeavesASoundTable) {
   auto user = Start();
   EXPECT_EQ(user->Ask("fill 1 3"), "ok");
   auto holder = Start();
-  EXPECT_EQ(holder->Ask(std::string("hold ") + GetParam().mode), "held");
-  user->Send("list");  // waits for the lock
+  EXPECT_EQ(holder->Ask(std::string("hold ") + GetParam()), "held");
+  // Listing and asking wait for nobody, and see nothing of a change in the making.
+  ASSERT_EQ(user->Ask("list", kAnswerWithin), "3 1 2 3");
+  ASSERT_EQ(user->Ask("has 3", kAnswerWithin), "1");
   holder->Kill();
-  const std::string listed = user->Reply();
-  EXPECT_EQ(listed, GetParam().expected);
+  const std::string listed = user->Ask("list");
+  EXPECT_EQ(listed, "3 1 2 3");
   SoundList(listed);
   EXPECT_EQ(user->Ask("enable 9 1"), "ok 0");
   EXPECT_EQ(user->Ask("has 9"), "1");
+  EXPECT_EQ(user->Ask("list"), "4 1 2 3 9");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, DeadLockHolder,
-    ::testing::Values(DeadHolderCase{"plain", "3 1 2 3"},
-                      DeadHolderCase{"duplicate", "3 1 2 3"},
-                      // The count is cut to the capacity; the stale zeroes behind
-                      // the three IDs collapse into one.
-                      DeadHolderCase{"overflow", "4 1 2 3 0"}),
-    [](const auto& info) { return std::string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(Modes, DeadLockHolder, ::testing::Values("plain", "duplicate", "overflow"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A process stopped (Ctrl+Z, a debugger) in the middle of a change holds the
+// table's mutex. Those already on the table go on: asking and listing answer
+// at once with the list as it was, and a change gives up after its wait, is
+// not made, and says so once.
+enum class Afterwards { kContinued, kKilled };
+const char* NameOf(Afterwards a) { return a == Afterwards::kContinued ? "Continued" : "Killed"; }
+void PrintTo(Afterwards a, std::ostream* os) { *os << NameOf(a); }
+
+class StoppedInAChange : public SharedTable, public ::testing::WithParamInterface<Afterwards> {};
+
+TEST_P(StoppedInAChange, KeepsNoOtherProcessWaiting) {
+  const char* const kHeld =
+      "Tamsile.DLL: the trace message-ID table is held by a process that does not let it go; "
+      "changes of it are not made while it holds it\n";
+  auto a = Start();
+  ASSERT_EQ(a->Ask("fill 1 3"), "ok");
+  auto writer = StartReady(ns_.Environment(), {"--stop-in-change"});
+  const std::string errors = scratch_.File("b.err");
+  auto b = StartReady(ns_.Environment(), {}, errors);
+  writer->Send("enable 1 0");  // the last entry, 3, is to move into 1's place
+  ASSERT_TRUE(writer->WaitUntilStopped());
+
+  for (HelperProcess* p : {a.get(), b.get()}) {
+    ASSERT_EQ(p->Ask("has 1", kAnswerWithin), "1");
+    EXPECT_EQ(p->Ask("has 4", kAnswerWithin), "0");
+    EXPECT_EQ(p->Ask("list", kAnswerWithin), "3 1 2 3");
+  }
+  EXPECT_EQ(b->Ask("enable 40 1", kAnswerWithin), "ok 0");
+  EXPECT_EQ(b->Ask("enable 2 0", kAnswerWithin), "ok 0");
+  EXPECT_EQ(a->Ask("list", kAnswerWithin), "3 1 2 3");
+  EXPECT_EQ(FileText(errors), kHeld);
+
+  if (GetParam() == Afterwards::kContinued) {
+    writer->Continue();
+    EXPECT_EQ(writer->Reply(), "ok 0");
+    EXPECT_EQ(b->Ask("list"), "2 3 2");
+  } else {
+    writer->Kill();
+    EXPECT_EQ(b->Ask("list"), "3 1 2 3");
+  }
+  // The table is there for changes again.
+  EXPECT_EQ(b->Ask("enable 40 1"), "ok 0");
+  EXPECT_EQ(a->Ask("has 40"), "1");
+  EXPECT_EQ(FileText(errors), kHeld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StoppedInAChange,
+                         ::testing::Values(Afterwards::kContinued, Afterwards::kKilled),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 TEST_F(SharedTable, ConcurrentChangesNearCapacityKeepTheTableSound) {
-  // 980 IDs that nobody touches, then 40 places left for 60 IDs fought over by
-  // two processes with four threads each.
+  // 980 IDs, then 40 places left for 60 IDs fought over by two processes with
+  // four threads each; the first 970 are never touched, and every look at the
+  // table must find them all.
   auto setup = Start();
   ASSERT_EQ(setup->Ask("fill 10000 980"), "ok");
   auto a = Start();
   auto b = Start();
-  a->Send("stress 4 20000 1 10970 11030");
-  b->Send("stress 4 20000 2 10970 11030");
+  a->Send("stress 4 20000 1 10970 11030 10000 10970");
+  b->Send("stress 4 20000 2 10970 11030 10000 10970");
   EXPECT_EQ(a->Reply(120000), "done 0");
   EXPECT_EQ(b->Reply(120000), "done 0");
 

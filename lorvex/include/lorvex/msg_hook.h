@@ -20,7 +20,7 @@ afx::LRESULT HookWndProc(afx::HWND window, afx::UINT message, afx::WPARAM wParam
 class CMsgHook : public afx::CObject {
  public:
   static const afx::CRuntimeClass classCMsgHook;
-  virtual const afx::CRuntimeClass* GetRuntimeClass() const { return &classCMsgHook; }
+  const afx::CRuntimeClass* GetRuntimeClass() const override { return &classCMsgHook; }
 
   CMsgHook() = default;
   // A hook still attached to a window leaves it.

@@ -5,7 +5,11 @@
 // once the last process holding the table has ended, the next load starts empty.
 //
 // The three entries are looked up by name ("Get_TamsileList", "Set_TamsileEnable",
-// "Get_TamsileEnable"); every call is serialised across all processes.
+// "Get_TamsileEnable"). Asking and listing wait for nobody and see the list as
+// the last finished change left it; changes are made one at a time across all
+// processes, and one that cannot have the table within 2 s (a process stopped
+// in a change holds it) is not made: a line on standard error says so, once
+// until a change is made again.
 
 #include <stdint.h>
 

@@ -4,12 +4,15 @@
 //   has ID               -> "R"             (Get_TamsileEnable)
 //   list                 -> "N id1 id2 ..." (Get_TamsileList)
 //   fill FIRST N         -> "ok"            (enables FIRST .. FIRST+N-1)
-//   stress T N SEED LO HI -> "done V"       (T threads, N random enables, disables and
-//                           reads each on IDs LO..HI-1; V counts reads that saw a
-//                           duplicate or more than the capacity)
+//   stress T N SEED LO HI [SLO SHI] -> "done V"
+//                           (T threads, N random enables, disables and reads each on
+//                           IDs LO..HI-1; V counts reads that saw a duplicate or more
+//                           than the capacity, or missed one of the IDs SLO..SHI-1,
+//                           which are enabled and which nobody changes)
 //   hold MODE            -> "held"          (takes the table's lock and keeps it until the
 //                           process is killed; MODE "plain", or "duplicate"/"overflow"
-//                           to leave the table as a writer dying mid-change might)
+//                           to leave the next copy of the list as a writer dying
+//                           mid-change might)
 //   quit                 -> ends the process
 // "hold" reaches the lock through the same table code built into this program,
 // so the library itself needs no door for tests.
@@ -19,6 +22,9 @@
 // the library would say):
 //   --stop-at=made|opened|locked   stops itself (SIGSTOP) at that point of the set-up
 //   --lock-wait-ms=N               gives up on the table's lock after N ms
+//   --change-wait-ms=N             a change gives up on the table's lock after N ms
+//   --stop-in-change               stops itself (SIGSTOP) in every change, holding the
+//                                  lock, the changed list written but not yet in effect
 
 #include <signal.h>
 #include <unistd.h>
@@ -73,7 +79,8 @@ std::string ListText() {
   return text;
 }
 
-int Stress(int threads, int rounds, unsigned seed, unsigned lo, unsigned hi) {
+int Stress(int threads, int rounds, unsigned seed, unsigned lo, unsigned hi, unsigned steady_lo,
+           unsigned steady_hi) {
   std::atomic<int> violations{0};
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
@@ -88,10 +95,19 @@ int Stress(int threads, int rounds, unsigned seed, unsigned lo, unsigned hi) {
           case 2: g_set(id, 0); break;
           default: g_get(id); break;
         }
+        if (steady_hi > steady_lo) {
+          const auto steady = static_cast<std::uint16_t>(steady_lo + rng() % (steady_hi - steady_lo));
+          if (g_get(steady) != 1) ++violations;
+        }
         if (i % 16 == 0) {
           std::uint16_t count = 0;
           g_list(&count, ids.data());
           if (!ListIsSound(count, ids.data())) ++violations;
+          unsigned steady_seen = 0;
+          for (std::uint16_t k = 0; k < count && k < TAMSILE_CAPACITY; ++k) {
+            if (ids[k] >= steady_lo && ids[k] < steady_hi) ++steady_seen;
+          }
+          if (steady_seen != steady_hi - steady_lo) ++violations;
         }
       }
     });
@@ -107,21 +123,29 @@ int Stress(int threads, int rounds, unsigned seed, unsigned lo, unsigned hi) {
     Answer("no table");
     _exit(1);
   }
-  tamsile::Locked lock(*region);
-  tamsile::MsgIdTable& table = lock.table();
-  if (mode == "duplicate" && table.count > 0 && table.count < tamsile::kCapacity) {
+  tamsile::ChangeLock lock(*region, std::chrono::seconds(30));
+  if (!lock.held()) {
+    Answer("no lock");
+    _exit(1);
+  }
+  tamsile::MsgIdTable next = lock.Current();
+  if (mode == "duplicate" && next.count > 0 && next.count < tamsile::kCapacity) {
     // A removal that copied the last entry into the hole but died before
     // lowering the count leaves the last ID twice.
-    table.ids[table.count] = table.ids[0];
-    ++table.count;
+    next.ids[next.count] = next.ids[0];
+    ++next.count;
+    lock.WriteNext(next);
   } else if (mode == "overflow") {
-    table.count = 1200;
+    const std::uint32_t marked = lock.WriteNext(next);
+    region->copies[tamsile::CopyInEffect(marked + 1)].count = 1200;
   }
   Answer("held");
   for (;;) pause();
 }
 
 std::optional<tamsile::SetupStep> g_stop_at;
+
+void StopInChange() { raise(SIGSTOP); }
 
 void StopAt(tamsile::SetupStep step) {
   if (g_stop_at == step) raise(SIGSTOP);
@@ -142,6 +166,10 @@ bool SetUpInProcess(int argc, char** argv) {
       g_stop_at = tamsile::SetupStep::kLocked;
     } else if (arg.rfind("--lock-wait-ms=", 0) == 0) {
       options.lock_wait = std::chrono::milliseconds(std::atoi(arg.c_str() + 15));
+    } else if (arg.rfind("--change-wait-ms=", 0) == 0) {
+      options.change_wait = std::chrono::milliseconds(std::atoi(arg.c_str() + 17));
+    } else if (arg == "--stop-in-change") {
+      options.before_publish = StopInChange;
     } else {
       return false;
     }
@@ -194,13 +222,14 @@ int main(int argc, char** argv) {
       Answer("ok");
     } else if (command == "stress") {
       int threads = 0, rounds = 0;
-      unsigned seed = 0, lo = 0, hi = 0;
+      unsigned seed = 0, lo = 0, hi = 0, steady_lo = 0, steady_hi = 0;
       in >> threads >> rounds >> seed >> lo >> hi;
+      if (!(in >> steady_lo >> steady_hi)) steady_lo = steady_hi = 0;
       if (hi <= lo) {
         Answer("bad range");
         continue;
       }
-      Answer("done " + std::to_string(Stress(threads, rounds, seed, lo, hi)));
+      Answer("done " + std::to_string(Stress(threads, rounds, seed, lo, hi, steady_lo, steady_hi)));
     } else if (command == "hold") {
       std::string mode;
       in >> mode;

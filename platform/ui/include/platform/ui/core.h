@@ -143,6 +143,21 @@ class ValueOps {
   }
 };
 
+// A property of any kind: it offers Get() and the operators above.
+template <class P>
+concept Property = requires(const P& p) { p.Get(); } &&
+                   std::is_base_of_v<ValueOps<P, std::remove_cvref_t<decltype(std::declval<const P&>().Get())>>, P>;
+
+// Two properties of different kinds (a stored one and a computed one, say)
+// compare by their values. Without this, each side's own comparison with a
+// plain value fits the pair as well as the other side's, reversed, and C++20
+// finds the comparison ambiguous (Clang says so; GCC picks one).
+template <Property A, Property B>
+  requires(!std::is_same_v<A, B>)
+bool operator==(const A& a, const B& b) {
+  return a.Get() == b.Get();
+}
+
 template <class T>
 class Prop : public ValueOps<Prop<T>, T> {
  public:
