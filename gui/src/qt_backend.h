@@ -44,6 +44,7 @@ class QtBackend : public plat::Backend {
   std::optional<std::string> RunFileDialog(const plat::FileDialogRequest& request) override;
   std::optional<plat::TColor> RunColorDialog(const plat::ColorDialogRequest& request) override;
   void ComponentsChanged() override;
+  void PaintNow(plat::Window& w) override;
   void ComponentDestroyed(plat::Component& c) override;
   void ModalStarted(plat::Window& w) override;
   void ModalEnded(plat::Window& w) override;
