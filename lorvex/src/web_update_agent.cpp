@@ -39,8 +39,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   const std::size_t room = kVersionFileLimit - d->body.size();
   d->body.append(data, std::min(bytes, room));
   if (bytes >= room) {
+    // The limit is reached: the transfer ends here, also when these were the
+    // last bytes the server meant to send, so that a server that stalls
+    // after them is not waited for. 0 ends the transfer.
     d->full = true;
-    return bytes == room ? bytes : 0;  // 0 ends the transfer
+    return 0;
   }
   return bytes;
 }

@@ -156,6 +156,29 @@ TEST_F(Agent, OnlyTheFirstBytesBeforeANulCount) {
   EXPECT_STREQ(Info().Info, "");
 }
 
+TEST_F(Agent, ReachingTheLimitEndsTheTransferWhateverTheServerDoesNext) {
+  std::string exact = "[VERSIONINFO]\r\n; ";
+  exact += std::string(kVersionFileLimit - exact.size() - std::string("\r\nVERSION=1.4.2").size(), 'p');
+  exact += "\r\nVERSION=1.4.2";
+  ASSERT_EQ(exact.size(), kVersionFileLimit);
+  // The server announces a longer answer, sends so many bytes of it and
+  // then stalls: the limit, the limit and more, and the limit in parts.
+  const struct {
+    std::size_t sent;
+    std::size_t chunk;
+  } cases[] = {{kVersionFileLimit, 0}, {kVersionFileLimit + 100, 0}, {kVersionFileLimit, 97}};
+  for (const auto& c : cases) {
+    HttpReply reply{200, exact + std::string(500, '9')};
+    reply.stallAfter = c.sent;
+    server.emplace(reply);
+    Make(server->Base() + kVersionFilePath).SetTimeouts(5000, 10000);
+    stages.clear();
+    EXPECT_TRUE(agent->Run(false)) << c.sent << " bytes sent; status " << agent->GetLastStatus();
+    EXPECT_STREQ(Info().Version, "1.4.2") << c.sent;
+    EXPECT_EQ(stages, (std::vector<int>{0, 1, 2, 3})) << c.sent;
+  }
+}
+
 TEST_F(Agent, ABodyInManyPartsIsReadWholeUpToTheLimit) {
   std::string body = "; " + std::string(6000, '-') + "\r\n" + VersionFile("1.5");
   Fetch({200, body, 97});
