@@ -48,6 +48,12 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return bytes;
 }
 
+// Asked by libcurl while the transfer runs (at least about once a second,
+// also while the server is silent): nonzero ends it.
+int OnTransferProgress(void* agent, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<CWebUpdateAgent*>(agent)->Cancelled() ? 1 : 0;
+}
+
 // The leading number of a part as a 32-bit long reads it: blanks, a sign,
 // digits up to the first other character; out of range it stops at the end.
 std::int32_t LeadingLong(const char* s) {
@@ -241,6 +247,9 @@ bool CWebUpdateAgent::Run(bool /*mayNotDial*/) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnTransferProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(headers);

@@ -1,6 +1,11 @@
 // The web version check's fetcher against a small HTTP server inside the test.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -279,6 +284,9 @@ TEST(AgentTexts, SettersCopyBoundedTextsAndRefuseNull) {
 
 // ---------------------------------------------------------------- the command
 #include "lorvex/update_check.h"
+#include "platform/afx/dialog.h"
+#include "platform/ipc/socket_directory.h"
+#include "platform/ipc/trace_sender.h"
 #include "platform/shell.h"
 #include "viewer_fixture.h"
 
@@ -391,6 +399,57 @@ TEST_F(Check, WithoutItsOwnVersionTheCheckFailsAndAsksNoServer) {
                plat::MB_OK);
   Choose();
   EXPECT_TRUE(server->Requests().empty());
+}
+
+// While the server keeps the viewer waiting, the viewer files what a trace
+// client sends, and a person's commands, keys, clicks and closes reach no
+// window. The server answers only once the test has seen both, or after
+// kPatience without them.
+TEST_F(Check, WhileTheServerWaitsTracesAreFiledAndAPersonsInputReachesNoWindow) {
+  static constexpr int kRecords = 500;
+  static constexpr auto kPatience = std::chrono::seconds(10);
+  struct Seen {
+    std::atomic<std::size_t> filed{0};
+    std::atomic<bool> heldBack{false};
+    std::atomic<bool> looked{false};
+  };
+  auto seen = std::make_shared<Seen>();
+  plat::Application* loop = &ui.App();
+  const std::string socketPath = socketDir + "/" + plat::ipc::kSocketFileName;
+  // The window thread's part, run when the loop serves posted calls.
+  auto look = [this, seen] {
+    seen->filed = app->TraceEntries.size();
+    CLorvexView* view = View();
+    const bool stopped = app->Stopped != 0;
+    const bool command = afx::person::ChooseCommand(Frame(), stopped ? ID_START_OUTPUT : ID_STOP_OUTPUT);
+    const bool key = afx::person::PressKey(view, 'A', afx::FCONTROL);
+    const std::string click = afx::person::Click(view);
+    afx::person::Close(Frame());
+    seen->heldBack = !command && !key && !click.empty() && Frame() && (app->Stopped != 0) == stopped &&
+                     !ProgressWindows().empty();
+    seen->looked = true;
+  };
+  HttpReply reply{200, VersionFile("1.4.1")};
+  reply.onRequest = [seen, loop, socketPath, look] {
+    plat::ipc::TraceSender client(socketPath);
+    for (int i = 0; i < kRecords; ++i) {
+      client.Send(plat::ipc::TraceMessage::kString, 3, 0, "cli#~d#~t#~record " + std::to_string(i));
+    }
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < end && !(seen->looked && seen->filed == kRecords)) {
+      seen->looked = false;
+      loop->Post(look);
+      while (!seen->looked && std::chrono::steady_clock::now() < end) ::poll(nullptr, 0, 5);
+    }
+  };
+  Serve(reply);
+  ExpectReport("Sorry, no new version available.", plat::MB_OK);
+  Choose();
+  EXPECT_EQ(seen->filed.load(), static_cast<std::size_t>(kRecords)) << "traces filed while the server waited";
+  EXPECT_TRUE(seen->heldBack) << "a person's input went through during the check";
+  // Afterwards the person has the viewer again.
+  EXPECT_TRUE(afx::person::ChooseCommand(Frame(), ID_STOP_OUTPUT));
+  EXPECT_EQ(app->Stopped, 1);
 }
 
 TEST_F(Check, TheProgressWindowShowsEachStage) {
