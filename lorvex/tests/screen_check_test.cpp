@@ -1,0 +1,212 @@
+// The version check on a whole screen (an X server of the test's own): the
+// progress window shows its bar and its stage while the server keeps the
+// viewer waiting, what a trace client sends meanwhile is filed, and a
+// person's clicks and keys reach no window; a window the program asks to
+// paint now is on the screen before the program goes on. Judged by pictures
+// of the root window.
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "gui/frame_rendering.h"
+#include "http_server.h"
+#include "lorvex/lorvex_app.h"
+#include "lorvex/main_frame.h"
+#include "lorvex/resource.h"
+#include "lorvex/update_check.h"
+#include "lorvex/web_update_agent.h"
+#include "platform/ipc/socket_directory.h"
+#include "platform/ipc/trace_sender.h"
+#include "qt_support.h"
+#include "qt_viewer.h"
+#include "temp_dir.h"
+#include "whole_screen.h"
+
+namespace {
+
+using gui::testing::PaintedOnScreen;
+using gui::testing::ShareShown;
+using gui::testing::WholeScreen;
+using test_support::HttpReply;
+using test_support::HttpServer;
+using test_support::ScopedEnv;
+
+class CheckOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFrameFixture {
+ protected:
+  CheckOnTheScreen() { gui::UseFrameRenderings(); }
+  void SetUp() override {
+    ASSERT_EQ(gui::testing::XServerOfTheTest::Failure(), "");
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    app.emplace();
+    app->SetCommandLine({"lorvex", "/Automation"});  // no splash in the way
+    ASSERT_TRUE(app->InitInstance());
+    frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+    ASSERT_TRUE(frame);
+    frame->MoveWindow(60, 40, 900, 640);
+    frame->ShowWindow(afx::SW_SHOW);
+    Flush();
+  }
+  void TearDown() override {
+    backend->dialogShown = nullptr;
+    if (app && app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
+    if (app) app->ExitInstance();
+    app.reset();
+  }
+
+  // The share of what the window draws in `area` (its own picture now, all
+  // but the area's background) that the screen shows at the window's place;
+  // 0 when the window draws nothing there.
+  static double DrawnShareOnScreen(QWidget* top, const QRect& area, int* drawn = nullptr) {
+    const QImage own = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = own.pixel(area.topLeft());
+    int count = 0;
+    auto counts = [&](QPoint, QRgb pixel) {
+      if (pixel == background) return false;
+      ++count;
+      return true;
+    };
+    const double share = ShareShown(WholeScreen(), top, own, area, counts);
+    if (drawn) *drawn = count;
+    return share;
+  }
+  // Where a control of the dialog lies in its top-level widget, and that widget.
+  QRect AreaOf(afx::CWnd& dialog, afx::UINT control, QWidget** top) {
+    QWidget* w = WidgetOf(dialog.GetDlgItem(control));
+    *top = w ? w->window() : nullptr;
+    return w ? QRect(w->mapTo(*top, QPoint(0, 0)), w->size()) : QRect();
+  }
+
+  std::optional<CLorvexApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(CheckOnTheScreen, UpdateWindowPutsTheWindowsNewLookOnTheScreenBeforeTheProgramGoesOn) {
+  CDlgUpdateProgress dlg(frame);
+  ASSERT_TRUE(dlg.Create(IDD_UPDATE_PROGRESS, frame));
+  dlg.ShowWindow(afx::SW_SHOW);
+  dlg.m_ctlProgress.SetRange32(0, 3);
+  Flush();
+  QWidget* top = nullptr;
+  const QRect text = AreaOf(dlg, IDC_UPDATE_STATUS, &top);
+  const QRect bar = AreaOf(dlg, IDC_UPDATE_PROGRESS, &top);
+  ASSERT_TRUE(top);
+  PaintedOnScreen({top});
+
+  // The program changes the window and asks for it to be painted, and
+  // looks at the screen before Qt's loop turns again.
+  dlg.m_strStatus = "Retrieving data from server...";
+  dlg.UpdateData(afx::FALSE);
+  dlg.m_ctlProgress.SetPos(2);
+  dlg.UpdateWindow();
+  int textPixels = 0, barPixels = 0;
+  EXPECT_GT(DrawnShareOnScreen(top, text, &textPixels), 0.95) << "the new text is not on the screen";
+  EXPECT_GT(DrawnShareOnScreen(top, bar.adjusted(2, 2, -2, -2), &barPixels), 0.95) << "the bar is not on the screen";
+  EXPECT_GT(textPixels, 50);
+  EXPECT_GT(barPixels, 50);
+  dlg.DestroyWindow();
+}
+
+TEST_F(CheckOnTheScreen, AgainstAServerThatNeverAnswersTheProgressWindowShowsItsBarAndTextAndTracesAreFiled) {
+  constexpr std::size_t kRecords = 500;
+  std::atomic<bool> asked{false};
+  HttpReply silent;
+  silent.silent = true;
+  silent.onRequest = [&asked] { asked = true; };
+  std::optional<HttpServer> server(std::in_place, silent);
+  ScopedEnv serverEnv(kUpdateServerVariable, server->Base().c_str());
+  ScopedEnv noProxy("http_proxy", nullptr), noProxyUpper("HTTP_PROXY", nullptr), noAll("all_proxy", nullptr);
+
+  struct Seen {
+    bool progressShown = false;
+    double text = 0, bar = 0;
+    int textPixels = 0, barPixels = 0;
+    bool tracesSent = false;
+    std::size_t filed = 0;
+    bool menuOpened = false;
+    bool done = false;
+  } seen;
+  const auto begin = std::chrono::steady_clock::now();
+  // What the test does while the check runs, on the window thread, each
+  // time Qt's loop turns a timer tick.
+  QTimer look;
+  look.setInterval(50);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (seen.done) return;
+    CDlgUpdateProgress* progress = nullptr;
+    for (plat::Window* w : ui.App().TopLevelWindows()) {
+      if (auto* p = dynamic_cast<CDlgUpdateProgress*>(w)) progress = p;
+    }
+    const bool late = std::chrono::steady_clock::now() - begin > std::chrono::seconds(20);
+    if (!progress || !asked) {
+      if (late) seen.done = true;
+      return;
+    }
+    seen.progressShown = true;
+    if (!seen.tracesSent) {
+      plat::ipc::TraceSender client(dir.path() + "/sock/" + plat::ipc::kSocketFileName);
+      for (std::size_t i = 0; i < kRecords; ++i) {
+        client.Send(plat::ipc::TraceMessage::kString, 3, 0, "cli#~d#~t#~record " + std::to_string(i));
+      }
+      seen.tracesSent = true;
+      return;
+    }
+    QWidget* top = nullptr;
+    const QRect text = AreaOf(*progress, IDC_UPDATE_STATUS, &top);
+    const QRect bar = AreaOf(*progress, IDC_UPDATE_PROGRESS, &top);
+    seen.text = DrawnShareOnScreen(top, text, &seen.textPixels);
+    seen.bar = DrawnShareOnScreen(top, bar.adjusted(2, 2, -2, -2), &seen.barPixels);
+    seen.filed = app->TraceEntries.size();
+    const bool painted = seen.text > 0.95 && seen.bar > 0.95;
+    if ((!painted || seen.filed < kRecords) && !late) return;
+
+    // A person clicks the menu bar and presses the key of "open": nothing opens.
+    QWidget* main = WidgetOf(frame);
+    if (auto* bar = main ? main->findChild<QMenuBar*>() : nullptr) {
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().value(0)).center());
+    }
+    QTest::keyClick(top, Qt::Key_Escape);
+    QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+    seen.menuOpened = QApplication::activePopupWidget() != nullptr;
+    seen.done = true;
+    // The server goes: the transfer fails, and the check ends with its box.
+    server.reset();
+  });
+  std::string boxText;
+  int otherDialogs = 0;
+  backend->dialogShown = [&](QWidget* d) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    if (!box) {
+      ++otherDialogs;
+      QTimer::singleShot(0, [d] { d->close(); });
+      return;
+    }
+    boxText = box->text().toStdString();
+    QTimer::singleShot(0, [box] { box->button(QMessageBox::Ok)->click(); });
+  };
+  look.start();
+  EXPECT_TRUE(afx::person::ChooseCommand(frame, ID_CHECK_VERSION));
+  look.stop();
+
+  EXPECT_TRUE(seen.progressShown) << "the check showed no progress window while the server was silent";
+  EXPECT_GT(seen.text, 0.95) << "the stage text is not on the screen";
+  EXPECT_GT(seen.bar, 0.95) << "the bar is not on the screen";
+  EXPECT_GT(seen.textPixels, 50);
+  EXPECT_GT(seen.barPixels, 50);
+  EXPECT_EQ(seen.filed, kRecords) << "traces filed during the check";
+  EXPECT_FALSE(seen.menuOpened);
+  EXPECT_EQ(otherDialogs, 0) << "the file dialog opened";
+  EXPECT_EQ(boxText,
+            "An error occured while checking version or while attempting to go online. Please go online manually and "
+            "try again.");
+}
+
+}  // namespace
