@@ -13,7 +13,8 @@
 # board, searching the network and filling the scan list, the I/O monitor, an
 # attribute read, the debug window, the about box, exiting), then the viewer
 # with one (lorvex_demo: the display selection and each page of the options
-# sheet, a column and a colour changed, its splash and its info dialog), and
+# sheet, a column and a colour changed, its splash and its info dialog, a
+# version check against a server on this machine), and
 # writes pictures of the windows and of the whole screen to a folder it names:
 # build/run/screenshots/<time>, or the folder given as the first argument. It
 # ends by itself within a minute.
