@@ -1,4 +1,5 @@
-// The version check on a whole screen (an X server of the test's own): the
+// The version check on a whole screen (an X server of the test's own, with a
+// window manager): the
 // progress window shows its bar and its stage while the server keeps the
 // viewer waiting, what a trace client sends meanwhile is filed, and a
 // person's clicks and keys reach no window; a window the program asks to
@@ -33,7 +34,9 @@
 
 namespace {
 
+using gui::testing::FrameExtents;
 using gui::testing::PaintedOnScreen;
+using gui::testing::RealMouse;
 using gui::testing::ShareShown;
 using gui::testing::WholeScreen;
 using test_support::HttpReply;
@@ -45,6 +48,7 @@ class CheckOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFra
   CheckOnTheScreen() { gui::UseFrameRenderings(); }
   void SetUp() override {
     ASSERT_EQ(gui::testing::XServerOfTheTest::Failure(), "");
+    ASSERT_NE(gui::testing::WindowManagerName(), "") << "no window manager on the screen";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     app.emplace();
     app->SetCommandLine({"lorvex", "/Automation"});  // no splash in the way
@@ -132,6 +136,9 @@ TEST_F(CheckOnTheScreen, AgainstAServerThatNeverAnswersTheProgressWindowShowsIts
     bool tracesSent = false;
     std::size_t filed = 0;
     bool menuOpened = false;
+    bool progressStayed = false;
+    int titleBar = 0;
+    int phase = 0;
     bool done = false;
   } seen;
   const auto begin = std::chrono::steady_clock::now();
@@ -165,17 +172,37 @@ TEST_F(CheckOnTheScreen, AgainstAServerThatNeverAnswersTheProgressWindowShowsIts
     seen.text = DrawnShareOnScreen(top, text, &seen.textPixels);
     seen.bar = DrawnShareOnScreen(top, bar.adjusted(2, 2, -2, -2), &seen.barPixels);
     seen.filed = app->TraceEntries.size();
+    seen.titleBar = FrameExtents(top).top();
     const bool painted = seen.text > 0.95 && seen.bar > 0.95;
     if ((!painted || seen.filed < kRecords) && !late) return;
 
-    // A person clicks the menu bar and presses the key of "open": nothing opens.
+    // A person clicks the menu bar with the server's pointer and presses
+    // the key of "open"; at the next tick, clicks the progress window's close
+    // box; at the one after, looks: nothing opened, nothing closed.
     QWidget* main = WidgetOf(frame);
-    if (auto* bar = main ? main->findChild<QMenuBar*>() : nullptr) {
-      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().value(0)).center());
+    switch (seen.phase++) {
+      case 0:
+        if (auto* menuBar = main ? main->findChild<QMenuBar*>() : nullptr) {
+          RealMouse::MoveTo(menuBar->mapToGlobal(menuBar->actionGeometry(menuBar->actions().value(0)).center()));
+          RealMouse::Click();
+          RealMouse::Free();
+        }
+        QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+        return;
+      case 1:
+        seen.menuOpened = QApplication::activePopupWidget() != nullptr;
+        if (seen.titleBar > 0) {
+          // The close box lies at the title bar's right end.
+          const QRect outer = top->frameGeometry();
+          RealMouse::MoveTo(QPoint(outer.right() - seen.titleBar / 2, outer.top() + seen.titleBar / 2));
+          RealMouse::Click();
+          RealMouse::Free();
+        }
+        return;
+      default:
+        seen.progressStayed = progress->IsWindowVisible() != 0;
+        break;
     }
-    QTest::keyClick(top, Qt::Key_Escape);
-    QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
-    seen.menuOpened = QApplication::activePopupWidget() != nullptr;
     seen.done = true;
     // The server goes: the transfer fails, and the check ends with its box.
     server.reset();
@@ -202,7 +229,9 @@ TEST_F(CheckOnTheScreen, AgainstAServerThatNeverAnswersTheProgressWindowShowsIts
   EXPECT_GT(seen.textPixels, 50);
   EXPECT_GT(seen.barPixels, 50);
   EXPECT_EQ(seen.filed, kRecords) << "traces filed during the check";
+  EXPECT_GT(seen.titleBar, 0) << "the progress window has no title bar";
   EXPECT_FALSE(seen.menuOpened);
+  EXPECT_TRUE(seen.progressStayed) << "the close box closed the progress window during the check";
   EXPECT_EQ(otherDialogs, 0) << "the file dialog opened";
   EXPECT_EQ(boxText,
             "An error occured while checking version or while attempting to go online. Please go online manually and "
