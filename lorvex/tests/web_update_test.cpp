@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include <string>
 #include <vector>
@@ -288,6 +289,7 @@ TEST(AgentTexts, SettersCopyBoundedTextsAndRefuseNull) {
 #include "platform/ipc/socket_directory.h"
 #include "platform/ipc/trace_sender.h"
 #include "platform/shell.h"
+#include "process_support.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -450,6 +452,56 @@ TEST_F(Check, WhileTheServerWaitsTracesAreFiledAndAPersonsInputReachesNoWindow) 
   // Afterwards the person has the viewer again.
   EXPECT_TRUE(afx::person::ChooseCommand(Frame(), ID_STOP_OUTPUT));
   EXPECT_EQ(app->Stopped, 1);
+}
+
+// A viewer started for an automation client, checking for a new version.
+class CheckForAClient : public Viewer {
+ protected:
+  void SetUp() override {
+    Start({"-Automation"});
+    fd = afx::AutomationConnectionFd();
+    ASSERT_GE(fd, 0);
+    holder.emplace(std::vector<std::string>{AUTOMATION_HOLDER, "Lorvex.Document"}, true);
+    ASSERT_EQ(holder->ReadLine([this] { ui.App().ProcessMessages(); }, {fd}),
+              afx::AutomationBusName() + " /Lorvex/Document");
+  }
+  void TearDown() override {
+    holder.reset();
+    End();
+  }
+
+  NoProxy noProxy;
+  test_support::PrivateBus bus{dir.path()};
+  int fd = -1;
+  std::optional<test_support::Child> holder;
+};
+
+// While the server keeps the viewer waiting, another program's automation
+// call is answered; the server answers only once that call has returned.
+TEST_F(CheckForAClient, WhileTheServerWaitsAnAutomationCallIsAnswered) {
+  struct Answer {
+    std::mutex mutex;
+    std::string text;
+  };
+  auto answer = std::make_shared<Answer>();
+  const std::string busName = afx::AutomationBusName();
+  HttpReply reply{200, VersionFile("1.4.1")};
+  reply.onRequest = [answer, busName] {
+    const std::string text = test_support::GdbusCall(busName, "/Lorvex/Document", "Lorvex.Document.Trace",
+                                                     {"3", "'script'", "'d'", "'t'", "'during the check'"});
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    answer->text = text;
+  };
+  HttpServer server(reply);
+  ScopedEnv serverEnv(kUpdateServerVariable, server.Base().c_str());
+  ui.ExpectBox("Sorry, no new version available.");
+  EXPECT_TRUE(afx::person::ChooseCommand(Frame(), ID_CHECK_VERSION));
+  {
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    EXPECT_EQ(answer->text, "(true,)") << "the call went unanswered during the check";
+  }
+  ASSERT_FALSE(app->TraceEntries.size() == 0);
+  EXPECT_EQ(app->TraceEntries.back()->GetText(), "during the check");
 }
 
 TEST_F(Check, TheProgressWindowShowsEachStage) {
