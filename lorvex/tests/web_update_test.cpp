@@ -289,6 +289,7 @@ TEST(AgentTexts, SettersCopyBoundedTextsAndRefuseNull) {
 #include "platform/ipc/socket_directory.h"
 #include "platform/ipc/trace_sender.h"
 #include "platform/shell.h"
+#include "platform/ui/thread.h"
 #include "process_support.h"
 #include "viewer_fixture.h"
 
@@ -452,6 +453,26 @@ TEST_F(Check, WhileTheServerWaitsTracesAreFiledAndAPersonsInputReachesNoWindow) 
   // Afterwards the person has the viewer again.
   EXPECT_TRUE(afx::person::ChooseCommand(Frame(), ID_STOP_OUTPUT));
   EXPECT_EQ(app->Stopped, 1);
+}
+
+// The viewer ending during a check (its main window gone, as when its
+// session ends) cuts the transfer short: no box is shown, nothing is left
+// running.
+TEST_F(Check, TheViewersEndDuringACheckCutsItShortWithoutABox) {
+  HttpReply silent;
+  silent.silent = true;
+  plat::Application* loop = &ui.App();
+  silent.onRequest = [this, loop] {
+    loop->Post([this] {
+      if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
+    });
+  };
+  Serve(silent);
+  EXPECT_TRUE(afx::person::ChooseCommand(Frame(), ID_CHECK_VERSION));
+  EXPECT_EQ(app->m_pMainWnd, nullptr);
+  EXPECT_TRUE(ProgressWindows().empty());
+  EXPECT_EQ(plat::Application::Current()->GetScreen()->Cursor, plat::crDefault);
+  EXPECT_TRUE(plat::LiveWorkerThreads().empty());
 }
 
 // A viewer started for an automation client, checking for a new version.
