@@ -326,13 +326,19 @@ void Application::ShowMessage(const std::string& text) {
 std::optional<std::string> Application::RunFileDialog(const FileDialogRequest& request) {
   RequireWindowThread("a file dialog");
   FlushDirty();
-  return backend_->RunFileDialog(request);
+  ++openDialogs_;
+  auto answer = backend_->RunFileDialog(request);
+  --openDialogs_;
+  return answer;
 }
 
 std::optional<TColor> Application::RunColorDialog(const ColorDialogRequest& request) {
   RequireWindowThread("a colour dialog");
   FlushDirty();
-  return backend_->RunColorDialog(request);
+  ++openDialogs_;
+  auto answer = backend_->RunColorDialog(request);
+  --openDialogs_;
+  return answer;
 }
 
 int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned flags) {
@@ -444,12 +450,12 @@ void Application::RunLoopUntil(const std::function<bool()>& done) {
 bool Application::InputHeld() const {
   if (inputHolds_.empty()) return false;
   const InputHold& hold = inputHolds_.back();
-  return openBoxes_ <= hold.boxes && modal_.size() <= hold.modals;
+  return openBoxes_ + openDialogs_ <= hold.boxes && modal_.size() <= hold.modals;
 }
 
 void Application::RunLoopWithoutInput(const std::function<bool()>& done) {
   RequireWindowThread("the event loop");
-  inputHolds_.push_back({openBoxes_, modal_.size()});
+  inputHolds_.push_back({openBoxes_ + openDialogs_, modal_.size()});
   struct Release {
     std::vector<InputHold>& holds;
     ~Release() { holds.pop_back(); }

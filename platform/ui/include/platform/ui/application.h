@@ -284,6 +284,7 @@ class Application : public Component, private ComponentObserver {
   std::unique_ptr<plat::Screen> screen_;
   bool terminated_ = false;
   int openBoxes_ = 0;
+  int openDialogs_ = 0;  // file and colour dialogs
   std::vector<Timer*> timers_;
   std::uint64_t timerSeq_ = 0;
   struct FdWatch {
@@ -301,8 +302,8 @@ class Application : public Component, private ComponentObserver {
   std::vector<ModalFrame> modal_;
   std::vector<std::uint64_t> dirty_;
   bool dirtyNotified_ = true;
-  // The holds of a person's input, each with the boxes and modal windows
-  // open when it began.
+  // The holds of a person's input, each with the boxes and dialogs, and
+  // the modal windows, open when it began.
   struct InputHold {
     int boxes;
     std::size_t modals;
