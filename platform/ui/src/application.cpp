@@ -476,17 +476,28 @@ class OutsideWorker final : public Thread {
   }
   // Window thread.
   bool Done() const { return done_; }
+  // What escaped the work, once it has returned.
+  std::exception_ptr Error() const { return error_; }
 
  protected:
   void Execute() override {
-    RunOutside(work_);
+    std::exception_ptr error;
+    try {
+      RunOutside(work_);
+    } catch (...) {
+      error = std::current_exception();
+    }
     // Through the window thread, which may be waiting for nothing else.
-    Synchronize([this] { done_ = true; });
+    Synchronize([this, error] {
+      error_ = error;
+      done_ = true;
+    });
   }
 
  private:
   std::function<void()> work_;
   bool done_ = false;
+  std::exception_ptr error_;
 };
 }  // namespace
 
@@ -499,6 +510,9 @@ bool Application::RunOutsideWork(std::function<void()> work, const std::function
   const bool finished = worker.Done();
   if (!finished && cancel) cancel();
   worker.WaitFor();
+  // What the work threw is thrown here, on the window thread, as a
+  // handler's exception would be.
+  if (worker.Error()) std::rethrow_exception(worker.Error());
   return finished;
 }
 

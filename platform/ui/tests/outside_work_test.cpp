@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -109,6 +110,14 @@ TEST(OutsideWork, TheApplicationsEndOrGivingUpCancelsTheWorkAndWaitsForIt) {
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(returned) << "the call returned before the work";
   }
+}
+
+TEST(OutsideWork, WhatTheWorkThrowsIsThrownOnTheWindowThread) {
+  Session ui;
+  Application& app = ui.App();
+  EXPECT_THROW(app.RunOutsideWork([] { throw std::runtime_error("the transfer broke"); }, {}), std::runtime_error);
+  EXPECT_FALSE(app.InputHeld());
+  EXPECT_TRUE(LiveWorkerThreads().empty());
 }
 
 TEST(OutsideWork, ABoxOpenedMeanwhileTakesThePersonsInputWhileItIsOpen) {

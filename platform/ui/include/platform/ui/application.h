@@ -216,7 +216,8 @@ class Application : public Component, private ComponentObserver {
   // the window thread through CurrentThread()->Synchronize. Answers true
   // once work has returned. When the application terminates first (or
   // giveUp, asked at each turn, holds), cancel runs here, the call waits for
-  // work to return, and answers false.
+  // work to return, and answers false. An exception that escapes work is
+  // thrown again here.
   bool RunOutsideWork(std::function<void()> work, const std::function<void()>& cancel,
                       const std::function<bool()>& giveUp = {});
   // Whether a person's input is held back now: no key, click or close of a
