@@ -7,6 +7,7 @@
 // of the root window.
 
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -236,6 +237,82 @@ TEST_F(CheckOnTheScreen, AgainstAServerThatNeverAnswersTheProgressWindowShowsIts
   EXPECT_EQ(boxText,
             "An error occured while checking version or while attempting to go online. Please go online manually and "
             "try again.");
+}
+
+// A person chooses the check from the "?" menu with the server's pointer:
+// while the server keeps the viewer waiting, the menu is gone from the
+// screen and the frame shows again where it was.
+TEST_F(CheckOnTheScreen, TheMenuTheCheckWasChosenFromIsGoneFromTheScreenWhileTheServerWaits) {
+  std::atomic<bool> asked{false};
+  HttpReply silent;
+  silent.silent = true;
+  silent.onRequest = [&asked] { asked = true; };
+  std::optional<HttpServer> server(std::in_place, silent);
+  ScopedEnv serverEnv(kUpdateServerVariable, server->Base().c_str());
+  ScopedEnv noProxy("http_proxy", nullptr), noProxyUpper("HTTP_PROXY", nullptr), noAll("all_proxy", nullptr);
+
+  QWidget* main = WidgetOf(frame);
+  ASSERT_TRUE(main);
+  PaintedOnScreen({main});
+  auto* menuBar = main->findChild<QMenuBar*>();
+  ASSERT_TRUE(menuBar);
+  QAction* help = nullptr;
+  for (QAction* a : menuBar->actions()) {
+    if (a->text() == "&?") help = a;
+  }
+  ASSERT_TRUE(help);
+  RealMouse::MoveTo(menuBar->mapToGlobal(menuBar->actionGeometry(help).center()));
+  RealMouse::Click();
+  RealMouse::Free();
+  ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000))
+      << "the menu did not open";
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QAction* item = gui::testing::MenuItem(menu, QString::fromUtf8("Auf neue &Version pr\xc3\xbc" "fen"));
+  ASSERT_TRUE(item);
+  // Where the menu lies, in the frame's widget.
+  const QRect menuArea(main->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->size());
+
+  struct Seen {
+    bool during = false;
+    bool popupOpen = true;
+    double frameShown = 0;
+    bool done = false;
+  } seen;
+  const auto begin = std::chrono::steady_clock::now();
+  QTimer look;
+  look.setInterval(50);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (seen.done) return;
+    bool checking = false;
+    for (plat::Window* w : ui.App().TopLevelWindows()) checking |= dynamic_cast<CDlgUpdateProgress*>(w) != nullptr;
+    const bool late = std::chrono::steady_clock::now() - begin > std::chrono::seconds(20);
+    if (!checking || !asked) {
+        seen.done = late;
+      return;
+    }
+    seen.during = true;
+    seen.popupOpen = QApplication::activePopupWidget() != nullptr;
+    const QImage own = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    seen.frameShown = ShareShown(WholeScreen(), main, own, menuArea, [](QPoint, QRgb) { return true; });
+    if (seen.frameShown < 0.95 && !late) return;
+    seen.done = true;
+    server.reset();  // the transfer fails, and the check ends with its box
+  });
+  backend->dialogShown = [](QWidget* d) {
+    if (auto* box = qobject_cast<QMessageBox*>(d)) QTimer::singleShot(0, [box] { box->button(QMessageBox::Ok)->click(); });
+  };
+  look.start();
+  // The open menu holds the pointer (as a menu does): the click is not
+  // waited for beyond the server's taking it.
+  RealMouse::MoveTo(menu->mapToGlobal(menu->actionGeometry(item).center()));
+  RealMouse::Click();
+  // The click chooses the command as Qt's loop turns: the check runs inside this wait.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seen.done; }, 40000));
+  look.stop();
+
+  EXPECT_TRUE(seen.during) << "the check did not run while the server was silent";
+  EXPECT_FALSE(seen.popupOpen) << "the menu stayed open during the check";
+  EXPECT_GT(seen.frameShown, 0.95) << "the screen still shows the menu where the frame lies";
 }
 
 }  // namespace
