@@ -14,6 +14,9 @@
 //   - the splash picture while the viewer starts;
 //   - the info dialog "Info über Lorvex " from the about command, closed
 //     with "Cool";
+//   - "Auf neue Version prüfen" against a web server on this machine that
+//     keeps the viewer waiting: the progress window during the check, then
+//     the check's answer, closed with OK;
 //   - the frame closed, as a person ends the viewer.
 //
 //   lorvex_demo FOLDER
@@ -24,6 +27,8 @@
 // window backend (no display).
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "demo_person.h"
@@ -35,8 +40,12 @@
 #include "lorvex/lorvex_doc.h"
 #include "lorvex/lorvex_view.h"
 #include "lorvex/option_dialogs.h"
+#include "lorvex/resource.h"
+#include "lorvex/update_check.h"
+#include "lorvex/web_update_agent.h"
 #include "platform/ui/application.h"
 #include "platform/ui/session_end.h"
+#include "version_server.h"
 
 namespace {
 
@@ -62,7 +71,8 @@ class DemoPerson : public demo::Outcomes {
  private:
   enum class Stage {
     Start, Traced, OpenDisplay, InDisplay, DisplayOk, AfterDisplay, OpenOptions, Columns, Colours, ChooseColour,
-    AfterColour, Media, AfterOptions, OpenAbout, InAbout, AfterAbout, Close, Done
+    AfterColour, Media, AfterOptions, OpenAbout, InAbout, AfterAbout, OpenCheck, InCheck, CheckAnswer, AfterCheck,
+    Close, Done
   };
 
   static afx::CFrameWnd* Frame() { return dynamic_cast<afx::CFrameWnd*>(afx::AfxGetMainWnd()); }
@@ -184,6 +194,39 @@ class DemoPerson : public demo::Outcomes {
         return;
       case Stage::AfterAbout:
         if (Modal<plat::Window>()) return;
+        stage_ = Stage::OpenCheck;
+        return;
+      case Stage::OpenCheck:
+        // The server answers only once the progress window is photographed.
+        server_.emplace("[VERSIONINFO]\r\nVERSION=1.4.1\r\nDATE=10.12.2026\r\nSIZE=1,2 MB\r\n");
+        ::setenv(kUpdateServerVariable, server_->Base().c_str(), 1);
+        ::setenv("no_proxy", "127.0.0.1", 1);
+        stage_ = Stage::InCheck;
+        frame->PostMessage(afx::WM_COMMAND, ID_CHECK_VERSION);
+        return;
+      case Stage::InCheck:
+        // The check runs: this timer ticks in its loop. A tick after the
+        // request came, the progress window has been painted.
+        if (++checkTicks_ > 25) {
+          Fail("the version check showed no progress window while its server waited");
+          server_->Answer();
+          stage_ = Stage::CheckAnswer;
+        } else if (ProgressWindowShown() && server_->Asked() && checkTicks_ > 1) {
+          Shot("13-version-check");
+          server_->Answer();
+          stage_ = Stage::CheckAnswer;
+        }
+        return;
+      case Stage::CheckAnswer:
+        if (gui::OpenBoxText()) {
+          Shot("14-version-check-answer");
+          stage_ = Stage::AfterCheck;
+          if (!gui::PressOpenBoxDefault()) Fail("the check's answer could not be closed");
+        }
+        return;
+      case Stage::AfterCheck:
+        if (gui::OpenBoxText() || ProgressWindowShown()) return;
+        server_.reset();
         stage_ = Stage::Close;
         return;
       case Stage::Close:
@@ -194,6 +237,13 @@ class DemoPerson : public demo::Outcomes {
       case Stage::Done:
         return;
     }
+  }
+
+  static bool ProgressWindowShown() {
+    for (plat::Window* w : plat::Application::Current()->TopLevelWindows()) {
+      if (dynamic_cast<CDlgUpdateProgress*>(w) && w->Visible) return true;
+    }
+    return false;
   }
 
   void SplashShot() {
@@ -217,6 +267,8 @@ class DemoPerson : public demo::Outcomes {
   plat::Timer splashTimer_;
   Stage stage_ = Stage::Start;
   bool inside_ = false;
+  std::optional<demo::HeldVersionServer> server_;
+  int checkTicks_ = 0;
 };
 
 }  // namespace

@@ -8,12 +8,14 @@
 # With a display (DISPLAY or WAYLAND_DISPLAY set) the windows are yours: the
 # script ends when both programs are closed.
 #
-# Without one it runs everything under Xvfb with a scripted person in place
+# Without one it runs everything under Xvfb (with the window manager
+# openbox) with a scripted person in place
 # of you (kestrum_demo: kestrum's own code, choosing "PCI", activating the
 # board, searching the network and filling the scan list, the I/O monitor, an
 # attribute read, the debug window, the about box, exiting), then the viewer
 # with one (lorvex_demo: the display selection and each page of the options
-# sheet, a column and a colour changed, its splash and its info dialog), and
+# sheet, a column and a colour changed, its splash and its info dialog, a
+# version check against a server on this machine), and
 # writes pictures of the windows and of the whole screen to a folder it names:
 # build/run/screenshots/<time>, or the folder given as the first argument. It
 # ends by itself within a minute.
@@ -56,6 +58,16 @@ end_viewer() {
 # ---- inside Xvfb (the script calls itself there)
 if [ "${1:-}" = "--inside-xvfb" ]; then
   shots=$2
+  # A window manager, as on a desktop: title bars on the dialogs, moves and
+  # sizes through it. Its stock configuration, not one of this user's.
+  XDG_CONFIG_HOME=/nonexistent openbox --sm-disable >/dev/null 2>&1 &
+  manager=$!
+  trap 'kill -TERM "$manager" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$manager" 2>/dev/null || { echo "run: openbox did not start" >&2; exit 1; }
+    sleep 0.1
+  done
   KESTRUM_SCREENSHOT_DIR="$shots" "$bin/lorvex" >"$shots/lorvex.log" 2>&1 &
   viewer=$!
   wait_for_viewer "$viewer"

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "dialog_views.h"
 #include "painted_caption.h"
@@ -167,12 +168,26 @@ class DialogView : public TopLevelView {
     }
   }
 
+  // A dialog stays above the window that owns it, as an owned window does:
+  // the window manager is told so (a window it maps without focus it may
+  // otherwise put below the owner, out of sight).
+  void KeepAboveOwner(plat::Window& w) {
+    auto* dialog = dynamic_cast<afx::CDialog*>(&w);
+    afx::CWnd* owner = dialog ? dialog->GetOwnerWnd() : nullptr;
+    QWidget* ownerWidget = owner ? backend_.WidgetOf(owner->TopLevel()) : nullptr;
+    if (!ownerWidget || ownerWidget->window() == widget_->window()) return;
+    widget_->winId();  // the window exists from here on
+    ownerWidget->winId();
+    if (QWindow* handle = widget_->windowHandle()) handle->setTransientParent(ownerWidget->window()->windowHandle());
+  }
+
   void SyncVisibility(plat::Window& w) override {
     if (!TopLevel()) {
       WindowView::SyncVisibility(w);
       return;
     }
     if (w.Visible && !widget_->isVisible()) {
+      KeepAboveOwner(w);
       widget_->show();
       if (QGuiApplication::platformName() != "offscreen") widget_->raise();
       widget_->activateWindow();

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -25,9 +26,11 @@ namespace gui {
 using plat::Component;
 namespace person = vcl::person;
 
-// Eats the person's input to the widgets of a form the core has disabled.
+// Eats the person's input to the widgets of a form the core has disabled,
+// and all of it, to every window, while the core holds a person's input back.
 class QtBackend::InputGate : public QObject {
  public:
+  explicit InputGate(plat::Application& app) : app_(app) {}
   bool eventFilter(QObject* target, QEvent* e) override {
     switch (e->type()) {
       case QEvent::MouseButtonPress:
@@ -38,11 +41,33 @@ class QtBackend::InputGate : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::ContextMenu:
+        if (app_.InputHeld()) return true;
         return target->isWidgetType() && InputBlocked(static_cast<QWidget*>(target));
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::InputMethod:
+      case QEvent::Drop:
+      case QEvent::Shortcut:
+        return app_.InputHeld();
+      case QEvent::ShortcutOverride:
+        // Qt tries shortcuts before a key reaches a widget: a key held back
+        // is taken here as the widget's own, so that none fires.
+        if (!app_.InputHeld()) return false;
+        e->accept();
+        return true;
       default:
         return false;
     }
   }
+
+ private:
+  plat::Application& app_;
 };
 
 QtBackend::QtBackend(plat::Application& app, int& argc, char** argv) : app_(app) {
@@ -73,7 +98,7 @@ QtBackend::QtBackend(plat::Application& app, int& argc, char** argv) : app_(app)
       [[maybe_unused]] auto n = read(wakeFd_, &v, sizeof v);
     });
   }
-  gate_ = std::make_unique<InputGate>();
+  gate_ = std::make_unique<InputGate>(app_);
   QCoreApplication::instance()->installEventFilter(gate_.get());
   deadline_ = std::make_unique<QTimer>();
   deadline_->setSingleShot(true);  // its timer event alone ends the wait
@@ -166,6 +191,20 @@ void QtBackend::Deliver(std::function<void()> action) {
   ++delivering_;
   app_.Dispatch(action);
   --delivering_;
+}
+
+// ---------------------------------------------------------------- painting now
+void QtBackend::PaintNow(plat::Window& w) {
+  QWidget* widget = nullptr;
+  for (plat::Window* at = &w; at && !widget; at = at->GetParent()) widget = WidgetOf(at);
+  if (!widget || !widget->isVisible()) return;
+  // Paints the widget and what lies on it, and hands the pixels to the
+  // window system, before this returns: Qt would do it only when its loop
+  // next turns. A window the window system has not mapped yet (just shown;
+  // under a window manager, until that has framed it) has no pixels on the
+  // screen to replace: Qt paints it whole when it is mapped.
+  QWindow* handle = widget->window()->windowHandle();
+  if (handle && handle->isExposed()) widget->repaint();
 }
 
 // ---------------------------------------------------------------- mirroring

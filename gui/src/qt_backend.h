@@ -50,6 +50,7 @@ class QtBackend : public plat::Backend {
   bool Print(const plat::PrintJob& job) override;
   void RunPrintPreview(const plat::PrintPreviewRequest& request) override;
   void ComponentsChanged() override;
+  void PaintNow(plat::Window& w) override;
   void ComponentDestroyed(plat::Component& c) override;
   void ModalStarted(plat::Window& w) override;
   void ModalEnded(plat::Window& w) override;

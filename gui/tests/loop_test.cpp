@@ -1,5 +1,7 @@
 // The Qt loop waits for the person, and ends its wait for what the core
 // waits for too: a worker's synchronised call, a readable descriptor.
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <unistd.h>
@@ -100,6 +102,50 @@ TEST_F(LoopTest, AReadableDescriptorEndsTheWait) {
   app.RemoveFdWatch(watch);
   close(fds[0]);
   close(fds[1]);
+}
+
+// While the program waits for work outside it, the person's clicks and keys
+// reach no form (Qt shows nothing of them either), and the form takes them
+// again afterwards.
+TEST_F(LoopTest, WhileWorkWaitsOutsideAPersonsClicksAndKeysReachNoForm) {
+  using namespace vcl;
+  auto* form = Create<TForm>(&app, "Form_Input");
+  form->ClientWidth = 300;
+  form->ClientHeight = 200;
+  auto* button = Create<TButton>(form, "Button_Add");
+  button->SetBounds(8, 8, 90, 25);
+  std::vector<std::string> log;
+  button->OnClick = [&log](TObject*) { log.push_back("click"); };
+  auto* edit = Create<TEdit>(form, "Edit_Id");
+  edit->SetBounds(8, 40, 90, 21);
+  form->Show();
+  app.Flush();
+  QWidget* buttonWidget = backend->WidgetOf(button);
+  auto* editWidget = qobject_cast<QLineEdit*>(backend->WidgetOf(edit));
+  ASSERT_TRUE(buttonWidget && editWidget);
+  QApplication::setActiveWindow(buttonWidget->window());
+
+  std::string shownDuring = "?";
+  const bool finished = app.RunOutsideWork(
+      [&] {
+        plat::CurrentThread()->Synchronize([&] {
+          QTest::mouseClick(buttonWidget, Qt::LeftButton);
+          QTest::keyClicks(editWidget, "12");
+          shownDuring = editWidget->text().toStdString();
+        });
+      },
+      {});
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(log.empty()) << "a click went through";
+  EXPECT_EQ(shownDuring, "");
+  EXPECT_EQ(edit->Text(), "");
+
+  QTest::mouseClick(buttonWidget, Qt::LeftButton);
+  QTest::keyClicks(editWidget, "12");
+  EXPECT_EQ(log, std::vector<std::string>{"click"});
+  EXPECT_EQ(edit->Text(), "12");
+  delete form;
 }
 
 }  // namespace

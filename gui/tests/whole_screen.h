@@ -1,25 +1,27 @@
 #pragma once
 // The whole screen as a person sees it. A test program that includes this
-// header gets an X server of its own (Xvfb, no window manager), which Qt shows
-// the windows on; WholeScreen() is a picture of its root window. The server
-// composes that picture from every mapped window in its stacking order, each
-// cut to its shape, so it shows what covers what and what a mask cuts away,
-// which no grab of a single widget can.
+// header (and links gui_whole_screen) gets an X server of its own (Xvfb) with
+// a window manager on it (openbox), which Qt shows the windows on;
+// WholeScreen() is a picture of its root window. The server composes that
+// picture from every mapped window in its stacking order, each cut to its
+// shape, so it shows what covers what, what a mask cuts away and the title
+// bars the window manager puts around the windows, which no grab of a single
+// widget can. RealMouse moves and presses the server's own pointer (the XTest
+// extension), so the window manager sees the input as it sees a person's.
 //
-// The server is started before the first test (so before any QApplication)
-// and ended after the last; it also ends should the test program die.
+// The server and the window manager are started before the first test (so
+// before any QApplication), the first test runs only once the window manager
+// manages the screen, and both are ended after the last test; they also end
+// should the test program die.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMargins>
 #include <QPixmap>
+#include <QPoint>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -32,67 +34,31 @@ namespace gui::testing {
 
 class XServerOfTheTest : public ::testing::Environment {
  public:
-  // Empty when the server runs; else why it does not.
+  // Empty when the server and its window manager run; else why they do not.
   static std::string& Failure() {
     static std::string failure = "the X server was never started";
     return failure;
   }
 
-  void SetUp() override {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // The server goes with the test program, however that ends.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(1);
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    if (pid_ < 0) {
-      ::close(fds[0]);
-      Failure() = "fork failed";
-      return;
-    }
-    // The server writes its display number once it takes connections.
-    std::string number;
-    for (;;) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 30000) <= 0) break;
-      char c;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) {
-      Failure() = "Xvfb did not start (is the package xvfb installed?)";
-      return;
-    }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    Failure().clear();
-  }
-
-  void TearDown() override {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void SetUp() override;
+  void TearDown() override;
 
  private:
-  pid_t pid_ = -1;
+  pid_t server_ = -1;
+  pid_t manager_ = -1;
 };
 
 inline ::testing::Environment* const kXServerOfTheTest =
     ::testing::AddGlobalTestEnvironment(new XServerOfTheTest);
+
+// The name the window manager gives itself on the screen (_NET_WM_NAME of its
+// check window); empty while none manages it.
+std::string WindowManagerName();
+
+// The room the window manager's frame takes around a top-level window
+// (_NET_FRAME_EXTENTS: its title bar is the top); all zero for a window it
+// does not decorate or does not manage.
+QMargins FrameExtents(QWidget* window);
 
 // Waits until the server has mapped each window and Qt has painted it.
 inline void PaintedOnScreen(std::initializer_list<QWidget*> windows) {
@@ -108,6 +74,22 @@ inline void PaintedOnScreen(std::initializer_list<QWidget*> windows) {
 inline QImage WholeScreen() {
   return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
+
+// The server's pointer and its left button, as a person's hand moves them:
+// the events reach whichever client the server gives them to (the window
+// manager during a move it runs). Each call returns once the server has
+// taken the input; Qt sees it when its loop next turns.
+struct RealMouse {
+  static void MoveTo(const QPoint& onScreen);
+  static void Press();
+  static void Release();
+  // Press and release where the pointer is.
+  static void Click();
+  // Waits until no client holds the pointer (the window manager ends a move
+  // or size it ran, or a click it looked at first, once the button is up):
+  // only then does the next input reach the windows as a hand's would.
+  static bool Free();
+};
 
 // Of the window's own pixels (its grab) within `area` (window coordinates)
 // that pass `counts`, the share the screen shows at the window's place.

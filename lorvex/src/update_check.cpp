@@ -8,6 +8,7 @@
 #include "platform/afx/resources.h"
 #include "platform/format.h"
 #include "platform/shell.h"
+#include "platform/ui/thread.h"
 
 namespace {
 
@@ -32,6 +33,17 @@ class WaitCursor {
   plat::Screen* screen_ = plat::Application::Current() ? plat::Application::Current()->GetScreen() : nullptr;
   plat::TCursor previous_ = plat::crDefault;
 };
+
+// The agent's stage callback as the transfer calls it, off the window
+// thread: the progress window changes on the window thread, while the
+// transfer waits.
+bool OnStageOffWindowThread(int stage, void* window) {
+  bool result = true;
+  auto show = [&] { result = CDlgUpdateProgress::OnAgentProgress(stage, window); };
+  if (plat::Thread* worker = plat::CurrentThread()) worker->Synchronize(show);
+  else show();
+  return result;
+}
 
 }  // namespace
 
@@ -88,7 +100,7 @@ bool CDlgUpdateProgress::OnAgentProgress(int stage, void* window) {
   if (dlg && stage >= 0 && stage < 4) {
     dlg->m_strStatus = LoadText(kStageTexts[stage]);
     dlg->UpdateData(afx::FALSE);
-    // The check holds the loop: the window shows its stage now.
+    // The stage shows now, not only when the loop next paints.
     dlg->UpdateWindow();
   }
   return true;
@@ -107,14 +119,28 @@ void CLorvexApp::CheckForNewVersion(afx::CWnd* parent, bool mayNotDial, bool rep
     progress.UpdateWindow();
     progress.m_ctlProgress.SetRange32(0, agent.GetStepCount());
     progress.m_ctlProgress.SetStep(1);
-    agent.SetProgressCallback(&CDlgUpdateProgress::OnAgentProgress, &progress);
+    agent.SetProgressCallback(&OnStageOffWindowThread, &progress);
   }
   // Without its own version the viewer cannot tell whether the server's is
   // newer: the check has failed, and nothing is asked of the server.
   const bool ownVersion = agent.GetVersion()[0] != '\0';
-  const bool ok = ownVersion && agent.Run(mayNotDial);
+  bool ok = false;
+  bool ended = true;
+  if (ownVersion) {
+    // The transfer may wait up to its time limit for a slow or silent
+    // server. It runs off the window thread, which meanwhile receives
+    // traces, answers automation calls and repaints, but lets no key or
+    // click of a person reach a window. The viewer's end (its main window
+    // gone, or the session over) cuts it short, with nothing reported.
+    if (plat::Application* loop = plat::Application::Current()) {
+      ended = loop->RunOutsideWork([&] { ok = agent.Run(mayNotDial); }, [&] { agent.Cancel(); },
+                                   [this] { return m_pMainWnd == nullptr; });
+    } else {
+      ok = agent.Run(mayNotDial);
+    }
+  }
   if (shown && progress.IsWindowCreated()) progress.DestroyWindow();
-  if (!report) return;
+  if (!report || !ended) return;
 
   const std::string caption = LoadText(IDS_CHECK_CAPTION);
   if (ok && agent.IsNewVersionAvailable()) {

@@ -39,10 +39,19 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   const std::size_t room = kVersionFileLimit - d->body.size();
   d->body.append(data, std::min(bytes, room));
   if (bytes >= room) {
+    // The limit is reached: the transfer ends here, also when these were the
+    // last bytes the server meant to send, so that a server that stalls
+    // after them is not waited for. 0 ends the transfer.
     d->full = true;
-    return bytes == room ? bytes : 0;  // 0 ends the transfer
+    return 0;
   }
   return bytes;
+}
+
+// Asked by libcurl while the transfer runs (at least about once a second,
+// also while the server is silent): nonzero ends it.
+int OnTransferProgress(void* agent, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<CWebUpdateAgent*>(agent)->Cancelled() ? 1 : 0;
 }
 
 // The leading number of a part as a 32-bit long reads it: blanks, a sign,
@@ -238,6 +247,9 @@ bool CWebUpdateAgent::Run(bool /*mayNotDial*/) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnTransferProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(headers);

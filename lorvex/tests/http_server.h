@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +29,14 @@ struct HttpReply {
   std::size_t chunk = 0;
   // Accept the connection, read the request and never answer.
   bool silent = false;
+  // Above 0: the head announces the whole body, but only this many bytes of
+  // it are sent (in pieces of `chunk`, when set, without the chunked
+  // encoding); then the connection stays open without another byte.
+  std::size_t stallAfter = 0;
+  // Wait with the answer until Release() (or the server's end).
+  bool held = false;
+  // Runs on the server's thread as soon as a request has been read.
+  std::function<void()> onRequest = nullptr;
 };
 
 class HttpServer {
@@ -56,6 +66,8 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   int Port() const { return port_; }
+  // A held answer goes now.
+  void Release() { released_ = true; }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // The requests seen so far, each its request line and headers.
   std::vector<std::string> Requests() const {
@@ -100,22 +112,38 @@ class HttpServer {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
       }
+      if (reply_.onRequest) reply_.onRequest();
       if (reply_.silent) {
         held.push_back(fd);
         continue;
       }
-      Answer(fd);
+      while (reply_.held && !released_ && !stop_ && std::chrono::steady_clock::now() < end) {
+        ::poll(nullptr, 0, 10);
+      }
+      if (Answer(fd)) {
+        held.push_back(fd);
+        continue;
+      }
       ::close(fd);
     }
     for (int fd : held) ::close(fd);
   }
 
-  void Answer(int fd) {
+  // Answers the request; true when the connection is to stay open (stalled).
+  bool Answer(int fd) {
     const char* reason = reply_.status == 200 ? "OK" : reply_.status == 404 ? "Not Found" : "Error";
     std::string head = "HTTP/1.1 " + std::to_string(reply_.status) + " " + reason + "\r\nConnection: close\r\n";
+    if (reply_.stallAfter > 0) {
+      // The bytes sent go in pieces of `chunk` when that is set (no chunked encoding here).
+      Send(fd, head + "Content-Length: " + std::to_string(reply_.body.size()) + "\r\n\r\n");
+      const std::string sent = reply_.body.substr(0, reply_.stallAfter);
+      const std::size_t piece = reply_.chunk > 0 ? reply_.chunk : sent.size();
+      for (std::size_t at = 0; at < sent.size(); at += piece) Send(fd, sent.substr(at, piece));
+      return true;
+    }
     if (reply_.chunk == 0) {
       Send(fd, head + "Content-Length: " + std::to_string(reply_.body.size()) + "\r\n\r\n" + reply_.body);
-      return;
+      return false;
     }
     Send(fd, head + "Transfer-Encoding: chunked\r\n\r\n");
     for (std::size_t at = 0; at < reply_.body.size(); at += reply_.chunk) {
@@ -125,12 +153,14 @@ class HttpServer {
       Send(fd, size + piece + "\r\n");
     }
     Send(fd, "0\r\n\r\n");
+    return false;
   }
 
   HttpReply reply_;
   int listen_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> released_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;

@@ -1,7 +1,7 @@
 // The viewer's frame and its options sheet on a whole screen (an X server of
-// the test's own): each shows the caption the program painted - the
-// gradient from black to 0xFF8000 and the title - instead of a window
-// manager's decoration, judged by a picture of the root window.
+// the test's own, with a window manager): each shows the caption the program
+// painted - the gradient from black to 0xFF8000 and the title - instead of
+// the window manager's decoration, judged by a picture of the root window.
 
 #include <QTimer>
 
@@ -30,6 +30,7 @@ class ViewerOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFr
   ViewerOnTheScreen() { gui::UseFrameRenderings(); }
   void SetUp() override {
     ASSERT_EQ(gui::testing::XServerOfTheTest::Failure(), "");
+    ASSERT_NE(gui::testing::WindowManagerName(), "") << "no window manager on the screen";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     app.emplace();
     app->SetCommandLine({"lorvex", "/Automation"});  // no splash in the way

@@ -1,6 +1,12 @@
 // The web version check's fetcher against a small HTTP server inside the test.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 
 #include <string>
 #include <vector>
@@ -156,6 +162,29 @@ TEST_F(Agent, OnlyTheFirstBytesBeforeANulCount) {
   EXPECT_STREQ(Info().Info, "");
 }
 
+TEST_F(Agent, ReachingTheLimitEndsTheTransferWhateverTheServerDoesNext) {
+  std::string exact = "[VERSIONINFO]\r\n; ";
+  exact += std::string(kVersionFileLimit - exact.size() - std::string("\r\nVERSION=1.4.2").size(), 'p');
+  exact += "\r\nVERSION=1.4.2";
+  ASSERT_EQ(exact.size(), kVersionFileLimit);
+  // The server announces a longer answer, sends so many bytes of it and
+  // then stalls: the limit, the limit and more, and the limit in parts.
+  const struct {
+    std::size_t sent;
+    std::size_t chunk;
+  } cases[] = {{kVersionFileLimit, 0}, {kVersionFileLimit + 100, 0}, {kVersionFileLimit, 97}};
+  for (const auto& c : cases) {
+    HttpReply reply{200, exact + std::string(500, '9')};
+    reply.stallAfter = c.sent;
+    server.emplace(reply);
+    Make(server->Base() + kVersionFilePath).SetTimeouts(5000, 10000);
+    stages.clear();
+    EXPECT_TRUE(agent->Run(false)) << c.sent << " bytes sent; status " << agent->GetLastStatus();
+    EXPECT_STREQ(Info().Version, "1.4.2") << c.sent;
+    EXPECT_EQ(stages, (std::vector<int>{0, 1, 2, 3})) << c.sent;
+  }
+}
+
 TEST_F(Agent, ABodyInManyPartsIsReadWholeUpToTheLimit) {
   std::string body = "; " + std::string(6000, '-') + "\r\n" + VersionFile("1.5");
   Fetch({200, body, 97});
@@ -256,7 +285,12 @@ TEST(AgentTexts, SettersCopyBoundedTextsAndRefuseNull) {
 
 // ---------------------------------------------------------------- the command
 #include "lorvex/update_check.h"
+#include "platform/afx/dialog.h"
+#include "platform/ipc/socket_directory.h"
+#include "platform/ipc/trace_sender.h"
 #include "platform/shell.h"
+#include "platform/ui/thread.h"
+#include "process_support.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -368,6 +402,127 @@ TEST_F(Check, WithoutItsOwnVersionTheCheckFailsAndAsksNoServer) {
                plat::MB_OK);
   Choose();
   EXPECT_TRUE(server->Requests().empty());
+}
+
+// While the server keeps the viewer waiting, the viewer files what a trace
+// client sends, and a person's commands, keys, clicks and closes reach no
+// window. The server answers only once the test has seen both, or after
+// kPatience without them.
+TEST_F(Check, WhileTheServerWaitsTracesAreFiledAndAPersonsInputReachesNoWindow) {
+  static constexpr int kRecords = 500;
+  static constexpr auto kPatience = std::chrono::seconds(10);
+  struct Seen {
+    std::atomic<std::size_t> filed{0};
+    std::atomic<bool> heldBack{false};
+    std::atomic<bool> looked{false};
+  };
+  auto seen = std::make_shared<Seen>();
+  plat::Application* loop = &ui.App();
+  const std::string socketPath = socketDir + "/" + plat::ipc::kSocketFileName;
+  // The window thread's part, run when the loop serves posted calls.
+  auto look = [this, seen] {
+    seen->filed = app->TraceEntries.size();
+    CLorvexView* view = View();
+    const bool stopped = app->Stopped != 0;
+    const bool command = afx::person::ChooseCommand(Frame(), stopped ? ID_START_OUTPUT : ID_STOP_OUTPUT);
+    const bool key = afx::person::PressKey(view, 'A', afx::FCONTROL);
+    const std::string click = afx::person::Click(view);
+    afx::person::Close(Frame());
+    seen->heldBack = !command && !key && !click.empty() && Frame() && (app->Stopped != 0) == stopped &&
+                     !ProgressWindows().empty();
+    seen->looked = true;
+  };
+  HttpReply reply{200, VersionFile("1.4.1")};
+  reply.onRequest = [seen, loop, socketPath, look] {
+    plat::ipc::TraceSender client(socketPath);
+    for (int i = 0; i < kRecords; ++i) {
+      client.Send(plat::ipc::TraceMessage::kString, 3, 0, "cli#~d#~t#~record " + std::to_string(i));
+    }
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < end && !(seen->looked && seen->filed == kRecords)) {
+      seen->looked = false;
+      loop->Post(look);
+      while (!seen->looked && std::chrono::steady_clock::now() < end) ::poll(nullptr, 0, 5);
+    }
+  };
+  Serve(reply);
+  ExpectReport("Sorry, no new version available.", plat::MB_OK);
+  Choose();
+  EXPECT_EQ(seen->filed.load(), static_cast<std::size_t>(kRecords)) << "traces filed while the server waited";
+  EXPECT_TRUE(seen->heldBack) << "a person's input went through during the check";
+  // Afterwards the person has the viewer again.
+  EXPECT_TRUE(afx::person::ChooseCommand(Frame(), ID_STOP_OUTPUT));
+  EXPECT_EQ(app->Stopped, 1);
+}
+
+// The viewer ending during a check (its main window gone, as when its
+// session ends) cuts the transfer short: no box is shown, nothing is left
+// running.
+TEST_F(Check, TheViewersEndDuringACheckCutsItShortWithoutABox) {
+  HttpReply silent;
+  silent.silent = true;
+  plat::Application* loop = &ui.App();
+  silent.onRequest = [this, loop] {
+    loop->Post([this] {
+      if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
+    });
+  };
+  Serve(silent);
+  EXPECT_TRUE(afx::person::ChooseCommand(Frame(), ID_CHECK_VERSION));
+  EXPECT_EQ(app->m_pMainWnd, nullptr);
+  EXPECT_TRUE(ProgressWindows().empty());
+  EXPECT_EQ(plat::Application::Current()->GetScreen()->Cursor, plat::crDefault);
+  EXPECT_TRUE(plat::LiveWorkerThreads().empty());
+}
+
+// A viewer started for an automation client, checking for a new version.
+class CheckForAClient : public Viewer {
+ protected:
+  void SetUp() override {
+    Start({"-Automation"});
+    fd = afx::AutomationConnectionFd();
+    ASSERT_GE(fd, 0);
+    holder.emplace(std::vector<std::string>{AUTOMATION_HOLDER, "Lorvex.Document"}, true);
+    ASSERT_EQ(holder->ReadLine([this] { ui.App().ProcessMessages(); }, {fd}),
+              afx::AutomationBusName() + " /Lorvex/Document");
+  }
+  void TearDown() override {
+    holder.reset();
+    End();
+  }
+
+  NoProxy noProxy;
+  test_support::PrivateBus bus{dir.path()};
+  int fd = -1;
+  std::optional<test_support::Child> holder;
+};
+
+// While the server keeps the viewer waiting, another program's automation
+// call is answered; the server answers only once that call has returned.
+TEST_F(CheckForAClient, WhileTheServerWaitsAnAutomationCallIsAnswered) {
+  struct Answer {
+    std::mutex mutex;
+    std::string text;
+  };
+  auto answer = std::make_shared<Answer>();
+  const std::string busName = afx::AutomationBusName();
+  HttpReply reply{200, VersionFile("1.4.1")};
+  reply.onRequest = [answer, busName] {
+    const std::string text = test_support::GdbusCall(busName, "/Lorvex/Document", "Lorvex.Document.Trace",
+                                                     {"3", "'script'", "'d'", "'t'", "'during the check'"});
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    answer->text = text;
+  };
+  HttpServer server(reply);
+  ScopedEnv serverEnv(kUpdateServerVariable, server.Base().c_str());
+  ui.ExpectBox("Sorry, no new version available.");
+  EXPECT_TRUE(afx::person::ChooseCommand(Frame(), ID_CHECK_VERSION));
+  {
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    EXPECT_EQ(answer->text, "(true,)") << "the call went unanswered during the check";
+  }
+  ASSERT_FALSE(app->TraceEntries.size() == 0);
+  EXPECT_EQ(app->TraceEntries.back()->GetText(), "during the check");
 }
 
 TEST_F(Check, TheProgressWindowShowsEachStage) {

@@ -78,7 +78,10 @@ TEST_F(KestrumOnTheWholeScreen, TheSplashStaysAboveTheMainWindowWhileTheHardware
 
     // The chooser whole, and the splash wherever the chooser leaves it free.
     EXPECT_GE(ShareShown(screen, chooser, chooser->grab().toImage(), chooser->rect(), Any), 0.99);
-    const QRect chooserOnSplash = chooser->geometry().translated(-splash->geometry().topLeft());
+    // The chooser as the screen shows it: with the window manager's frame around it.
+    const QRect chooserOnSplash = chooser->geometry()
+                                      .marginsAdded(gui::testing::FrameExtents(chooser))
+                                      .translated(-splash->geometry().topLeft());
     const double splashShown = ShareShown(screen, splash, splash->grab().toImage(), splash->rect(),
                                           [&](QPoint p, QRgb) { return !chooserOnSplash.contains(p); });
     EXPECT_GE(splashShown, 0.99) << "the splash is covered";

@@ -9,6 +9,7 @@
 // those only the bytes before the first NUL are used, and the file is parsed
 // in memory (never written anywhere).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -98,6 +99,10 @@ class CWebUpdateAgent {
   // Fetches the version file; true when it was read. mayNotDial has no
   // meaning here (there is no dialling).
   bool Run(bool mayNotDial);
+  // Any thread: the transfer of a Run under way (or to come) ends soon, as
+  // failed (status 9).
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
   void Notify(int stage);
   // The own version; read again from the module when it is empty.
   const char* GetVersion();
@@ -127,4 +132,5 @@ class CWebUpdateAgent {
   bool libraryReady_ = false;
   long connectTimeoutMs_ = kConnectTimeoutMs;
   long totalTimeoutMs_ = kTotalTimeoutMs;
+  std::atomic<bool> cancelled_{false};
 };

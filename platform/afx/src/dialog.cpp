@@ -51,6 +51,9 @@ void CopyFont(plat::TFont& to, const std::string& name, int points) {
 
 // Why a person cannot reach the window now (empty when they can).
 std::string Unreachable(const CWnd* w) {
+  if (plat::Application* loop = plat::Application::Current(); loop && loop->InputHeld()) {
+    return "the program holds a person's input back";
+  }
   if (!w) return "there is no such control";
   if (!w->IsWindowCreated()) return "the control is not a window";
   if (!w->IsWindowVisible()) return "control " + std::to_string(w->GetDlgCtrlID()) + " is not shown";

@@ -33,6 +33,20 @@ bool IsInputMessage(UINT m) {
   }
 }
 
+// What a person does with keys and mouse, on a window or its frame.
+bool IsPersonMessage(UINT m) {
+  return (m >= 0x0100 && m <= 0x0109) ||  // WM_KEYDOWN ... WM_UNICHAR
+         (m >= 0x0200 && m <= 0x020E) ||  // WM_MOUSEMOVE ... WM_MOUSEHWHEEL
+         (m >= 0x00A0 && m <= 0x00AD);    // WM_NCMOUSEMOVE ... WM_NCXBUTTONDBLCLK
+}
+
+// While the program holds a person's input back (it waits for work outside),
+// no key, click or close of a person reaches a window.
+bool PersonInputHeld() {
+  plat::Application* loop = Loop();
+  return loop && loop->InputHeld();
+}
+
 constexpr std::uint32_t kDisabledStyle = 0x08000000;  // WS_DISABLED
 
 // The modifier keys of the key message being dispatched.
@@ -58,6 +72,7 @@ std::vector<std::uint64_t> ChildWindowIds(const plat::Window& w) {
 
 bool DispatchQueuedMessage(const MSG& msg) {
   if (!msg.hwnd) return false;
+  if (IsPersonMessage(msg.message) && PersonInputHeld()) return false;
   const std::uint64_t id = msg.hwnd->Id();
   // A person using a window takes the application over from its clients.
   if (IsInputMessage(msg.message)) AfxOleSetUserCtrl(TRUE);
@@ -682,7 +697,7 @@ void CFrameWnd::OnIdleUpdateCmdUI() {
 namespace person {
 
 bool ChooseCommand(CFrameWnd* frame, UINT id) {
-  if (!frame) return false;
+  if (!frame || PersonInputHeld()) return false;
   AfxOleSetUserCtrl(TRUE);
   return SendEnabledCommand(frame, id, true);
 }
@@ -711,7 +726,7 @@ void Move(CWnd* w, int left, int top) {
 }
 
 void Close(CWnd* w) {
-  if (w) w->SendMessage(WM_CLOSE);
+  if (w && !PersonInputHeld()) w->SendMessage(WM_CLOSE);
 }
 
 }  // namespace person

@@ -11,6 +11,7 @@
 #include "platform/exception.h"
 #include "platform/log_line.h"
 #include "platform/program_path.h"
+#include "platform/ui/thread.h"
 #include "scheduler.h"
 
 namespace plat {
@@ -63,7 +64,9 @@ HeadlessBackend::~HeadlessBackend() {
 }
 
 void HeadlessBackend::WaitForEvents(const WaitRequest& request, std::vector<int>& readyFds) {
-  if (CurrentClock().IsVirtual()) return;  // nothing to wait for: time moves only when advanced
+  // Nothing to wait for while the loop waits for the person: virtual time
+  // moves only when advanced. Work outside the program goes on in real time.
+  if (CurrentClock().IsVirtual() && request.forPerson) return;
   std::vector<pollfd> fds;
   fds.push_back({wakeFd_, POLLIN, 0});
   for (int fd : request.fds) fds.push_back({fd, POLLIN, 0});
@@ -217,7 +220,12 @@ void Window::PostMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t
 }
 
 void Window::Update() {
-  if (Application* app = Application::Current()) app->Flush();
+  Application* app = Application::Current();
+  if (!app) return;
+  const std::uint64_t id = Id();
+  app->Flush();
+  // Mirroring may have run a handler that closed the window.
+  if (auto* w = dynamic_cast<Window*>(Component::FromId(id))) app->GetBackend().PaintNow(*w);
 }
 
 int Application::AddFdWatch(int fd, std::function<void()> onReadable) {
@@ -319,13 +327,19 @@ void Application::ShowMessage(const std::string& text) {
 std::optional<std::string> Application::RunFileDialog(const FileDialogRequest& request) {
   RequireWindowThread("a file dialog");
   FlushDirty();
-  return backend_->RunFileDialog(request);
+  ++openDialogs_;
+  auto answer = backend_->RunFileDialog(request);
+  --openDialogs_;
+  return answer;
 }
 
 std::optional<TColor> Application::RunColorDialog(const ColorDialogRequest& request) {
   RequireWindowThread("a colour dialog");
   FlushDirty();
-  return backend_->RunColorDialog(request);
+  ++openDialogs_;
+  auto answer = backend_->RunColorDialog(request);
+  --openDialogs_;
+  return answer;
 }
 
 std::optional<PrinterSetup> Application::DefaultPrinter() {
@@ -427,14 +441,22 @@ void Application::ProcessMessages() {
   Idle();
 }
 
-void Application::HandleMessage() {
+void Application::HandleMessage() { Turn(true); }
+
+void Application::Turn(bool forPerson) {
   Idle();
   WaitRequest req;
+  req.forPerson = forPerson;
   req.deadline = NextTimerDue();
   {
     auto& s = Scheduler::Get();
     std::lock_guard<std::mutex> lk(s.mu);
     if (!s.syncQueue.empty() || !s.posted.empty()) req.deadline = CurrentClock().NowMs();
+  }
+  // Virtual time does not move while the loop waits in real time: a timer
+  // not yet due cannot end that wait.
+  if (!forPerson && req.deadline && CurrentClock().IsVirtual() && *req.deadline > CurrentClock().NowMs()) {
+    req.deadline.reset();
   }
   for (const auto& w : fdWatches_) req.fds.push_back(w.fd);
   std::vector<int> ready;
@@ -446,6 +468,75 @@ void Application::HandleMessage() {
 
 void Application::RunLoopUntil(const std::function<bool()>& done) {
   while (!done() && !terminated_) HandleMessage();
+}
+
+bool Application::InputHeld() const {
+  if (inputHolds_.empty()) return false;
+  const InputHold& hold = inputHolds_.back();
+  return openBoxes_ + openDialogs_ <= hold.boxes && modal_.size() <= hold.modals;
+}
+
+void Application::RunLoopWithoutInput(const std::function<bool()>& done) {
+  RequireWindowThread("the event loop");
+  inputHolds_.push_back({openBoxes_ + openDialogs_, modal_.size()});
+  struct Release {
+    std::vector<InputHold>& holds;
+    ~Release() { holds.pop_back(); }
+  } release{inputHolds_};
+  while (!done() && !terminated_) Turn(false);
+}
+
+namespace {
+// The thread of RunOutsideWork.
+class OutsideWorker final : public Thread {
+ public:
+  explicit OutsideWorker(std::function<void()> work) : Thread(false), work_(std::move(work)) {
+    SetName("outside work");
+  }
+  ~OutsideWorker() override {
+    Terminate();
+    WaitFor();
+  }
+  // Window thread.
+  bool Done() const { return done_; }
+  // What escaped the work, once it has returned.
+  std::exception_ptr Error() const { return error_; }
+
+ protected:
+  void Execute() override {
+    std::exception_ptr error;
+    try {
+      RunOutside(work_);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Through the window thread, which may be waiting for nothing else.
+    Synchronize([this, error] {
+      error_ = error;
+      done_ = true;
+    });
+  }
+
+ private:
+  std::function<void()> work_;
+  bool done_ = false;
+  std::exception_ptr error_;
+};
+}  // namespace
+
+bool Application::RunOutsideWork(std::function<void()> work, const std::function<void()>& cancel,
+                                 const std::function<bool()>& giveUp) {
+  RequireWindowThread("outside work");
+  OutsideWorker worker(std::move(work));
+  worker.Start();
+  RunLoopWithoutInput([&] { return worker.Done() || (giveUp && giveUp()); });
+  const bool finished = worker.Done();
+  if (!finished && cancel) cancel();
+  worker.WaitFor();
+  // What the work threw is thrown here, on the window thread, as a
+  // handler's exception would be.
+  if (worker.Error()) std::rethrow_exception(worker.Error());
+  return finished;
 }
 
 void Application::Advance(std::uint32_t ms) {

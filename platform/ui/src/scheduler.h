@@ -43,6 +43,7 @@ struct WorkerRecord {
   bool terminated = false;
   bool finished = false;
   bool executeBegan = false;
+  bool outside = false;  // in RunOutside: running counts as at rest for virtual time
   std::uint64_t wakeAt = 0;
   std::condition_variable cv;
   std::vector<WorkerRecord*> joiners;
@@ -80,6 +81,9 @@ class Scheduler {
   void WakeBackend();
 
   bool AllQuiescentLocked() const;
+  // Whether a worker waits for the world outside (RunOutside) and so will
+  // move again in real time without the window thread.
+  bool AnyOutsideLocked() const;
   std::optional<std::uint64_t> NextWakeLocked() const;
   void AdvanceToLocked(std::uint64_t t);
   // Runs the oldest synchronised call with mu released; false when none.

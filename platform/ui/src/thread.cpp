@@ -75,8 +75,10 @@ bool Scheduler::AllQuiescentLocked() const {
   for (const WorkerRecord* w : workers) {
     switch (w->state) {
       case WorkerState::Starting:
-      case WorkerState::Running:
         return false;
+      case WorkerState::Running:
+        if (!w->outside) return false;
+        break;
       case WorkerState::Sleeping:
         if (w->wakeAt <= now) return false;
         break;
@@ -85,6 +87,13 @@ bool Scheduler::AllQuiescentLocked() const {
     }
   }
   return true;
+}
+
+bool Scheduler::AnyOutsideLocked() const {
+  for (const WorkerRecord* w : workers) {
+    if (w->outside) return true;
+  }
+  return false;
 }
 
 std::optional<std::uint64_t> Scheduler::NextWakeLocked() const {
@@ -205,6 +214,13 @@ void Scheduler::WindowWaitUntil(const std::function<bool()>& pred, const std::st
     }
     if (IsVirtual()) {
       if (AllQuiescentLocked()) {
+        if (AnyOutsideLocked()) {
+          // A worker waiting outside moves again in real time: wait for
+          // it rather than run virtual time ahead of it.
+          windowCv.wait(lk);
+          limit = SettleLimit();
+          continue;
+        }
         auto next = NextWakeLocked();
         if (!next) AbortLocked("deadlock: the window thread waits for " + what +
                                " but no worker can ever move again");
@@ -332,6 +348,21 @@ void Thread::Sleep(std::uint32_t ms) {
     }
   }
   SafePoint();
+}
+
+void Thread::RunOutside(const std::function<void()>& fn) {
+  auto& s = Scheduler::Get();
+  auto mark = [&](bool outside) {
+    std::lock_guard<std::mutex> lk(s.mu);
+    rec_->outside = outside;
+    s.NotifyWindowLocked();
+  };
+  mark(true);
+  struct Back {
+    decltype(mark)& m;
+    ~Back() { m(false); }
+  } back{mark};
+  fn();
 }
 
 void Thread::Start() { Release(kStartingHold); }

@@ -250,7 +250,15 @@ std::string NameOf(const TComponent* c) {
   return n.empty() ? std::string(c->ClassName()) : n;
 }
 
+// While the program holds a person's input back, nothing a person does
+// reaches a window.
+std::string InputHeldBack() {
+  plat::Application* app = plat::Application::Current();
+  return app && app->InputHeld() ? "the program holds a person's input back" : "";
+}
+
 std::string Reachable(plat::Window* w) {
+  if (std::string why = InputHeldBack(); !why.empty()) return why;
   if (!w) return "no control";
   if (!w->Showing()) return NameOf(w) + " is not visible";
   if (!w->EffectivelyEnabled()) return NameOf(w) + " is disabled";
@@ -400,6 +408,7 @@ std::string PressKeys(TForm* form, std::string_view keys) {
 }
 
 std::string CloseByWindowManager(TForm* form) {
+  if (std::string why = InputHeldBack(); !why.empty()) return why;
   if (!form || !form->Visible) return NameOf(form) + " is not shown";
   if (!form->Enabled) return NameOf(form) + " is disabled";
   Fire([form] { form->SendMessage(plat::WM_CLOSE); });
@@ -426,6 +435,7 @@ std::string ShowPage(TPageControl* pc, TTabSheet* sheet) {
 }
 
 std::string MouseMove(TControl* c, int x, int y) {
+  if (std::string why = InputHeldBack(); !why.empty()) return why;
   if (!c || !c->Showing()) return NameOf(c) + " is not visible";
   if (c->OnMouseMove) Fire([&] { c->OnMouseMove(c, TShiftState(), x, y); });
   Done();

@@ -1,6 +1,9 @@
 #include "platform/ui/testing.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +82,7 @@ class ScriptedBackend : public Backend {
   std::vector<DialogRecord> dialogLog;
   int changedCalls = 0;
   std::shared_ptr<ModalScript> modalScript;
+  int wakeFd = -1;
   struct WindowExpectation {
     std::string caption;
     std::function<void(Window&)> fn;
@@ -86,9 +90,18 @@ class ScriptedBackend : public Backend {
   std::deque<WindowExpectation> windowModals;
   std::vector<std::uint64_t> ranWindows;
 
-  void WaitForEvents(const WaitRequest&, std::vector<int>&) override {
+  ScriptedBackend() : wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~ScriptedBackend() override {
+    if (wakeFd >= 0) close(wakeFd);
+  }
+
+  void WaitForEvents(const WaitRequest& request, std::vector<int>& ready) override {
     Application* app = Application::Current();
     if (!app) return;
+    if (!request.forPerson) {
+      WaitOutside(request, ready);
+      return;
+    }
     if (Window* modal = app->ModalWindow(); modal && modalScript && modalScript->RunModal(*modal)) return;
     if (Window* modal = app->ModalWindow()) {
       RunWindowScript(*app, *modal);
@@ -128,7 +141,28 @@ class ScriptedBackend : public Backend {
     if (Component::FromId(id) && app.ModalWindow() == &w) app.Terminate();
   }
 
-  void Wake() override {}
+  // The loop waits for work outside the program, in real time: for a wake,
+  // a descriptor, or a deadline already due. A turn is at most a moment
+  // long, so that a wake that never comes cannot hang the test.
+  void WaitOutside(const WaitRequest& request, std::vector<int>& ready) {
+    std::vector<pollfd> fds{{wakeFd, POLLIN, 0}};
+    for (int fd : request.fds) fds.push_back({fd, POLLIN, 0});
+    const bool due = request.deadline && *request.deadline <= CurrentClock().NowMs();
+    if (poll(fds.data(), fds.size(), due ? 0 : 100) <= 0) return;
+    if (fds[0].revents & POLLIN) {
+      std::uint64_t v;
+      [[maybe_unused]] auto n = read(wakeFd, &v, sizeof v);
+    }
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ready.push_back(fds[i].fd);
+    }
+  }
+
+  void Wake() override {
+    if (wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = write(wakeFd, &one, sizeof one);
+  }
 
   int ShowMessageBox(const BoxRequest& box) override {
     BoxRecord rec{box.kind, box.ownerName, box.caption, box.text, box.flags, SafeBoxAnswer(box.flags)};

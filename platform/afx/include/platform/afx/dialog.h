@@ -318,7 +318,8 @@ class CFileDialog {
 
 // ---------------------------------------------------------------- what a person does
 // Each answers why a person could not do it (empty when done): the control
-// is not shown, is disabled, or lies under another modal window. They go
+// is not shown, is disabled, lies under another modal window, or the
+// program holds a person's input back. They go
 // the way the classic loop takes input, so that a test and the Qt backend
 // drive the dialogs alike.
 namespace person {

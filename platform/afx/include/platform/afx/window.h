@@ -443,7 +443,9 @@ class CFrameWnd : public CWnd {
 
 // ---------------------------------------------------------------- what a person does
 // The backend calls these for a person's actions on the façade's windows,
-// as tests do; each goes the way the classic loop takes it.
+// as tests do; each goes the way the classic loop takes it. While the
+// program holds a person's input back (plat::Application::InputHeld) no
+// command, key, click or close goes through.
 namespace person {
 // A menu item, tool button or accelerator: WM_COMMAND to the frame through
 // the queue path, unless the command's state, asked now, says disabled (the

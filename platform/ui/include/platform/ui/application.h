@@ -82,6 +82,11 @@ struct ColorDialogRequest {
 struct WaitRequest {
   std::optional<std::uint64_t> deadline;  // on the current clock; none: wait until woken
   std::vector<int> fds;                    // watched descriptors (readable)
+  // False while the loop waits for work outside the program (a transfer on
+  // a worker) and not for the person: a backend then waits in real time,
+  // whatever the clock, for a wake, a descriptor or the deadline (one
+  // already due with a virtual clock), and a scripted person does nothing.
+  bool forPerson = true;
 };
 
 // What shows the application to a person (Qt), or scripts it (tests).
@@ -114,6 +119,10 @@ class Backend {
   virtual void RunPrintPreview(const PrintPreviewRequest&) {}
   // Components became dirty; read them with Application::TakeDirty().
   virtual void ComponentsChanged() {}
+  // The program asked for the window to be painted now (UpdateWindow): what
+  // changed is already handed over; a backend that paints puts the window's
+  // pixels on the screen before it returns.
+  virtual void PaintNow(Window&) {}
   // The component is being destroyed; forget what shows it.
   virtual void ComponentDestroyed(Component&) {}
   // A window became modal (every other top-level window is disabled) and ended so.
@@ -209,6 +218,24 @@ class Application : public Component, private ComponentObserver {
   void HandleMessage();
   // Turns the loop until done() holds or the application terminates.
   void RunLoopUntil(const std::function<bool()>& done);
+  // The same with a person's input held back (InputHeld): posted events,
+  // synchronised calls, descriptors (traces, automation calls), timers and
+  // repaints go on; what the loop waits for is not the person.
+  void RunLoopWithoutInput(const std::function<bool()>& done);
+  // Runs work on a worker thread of its own, as a wait for the world outside
+  // the program (virtual time does not wait for it), while this thread turns
+  // the loop without a person's input; work hands what the windows need to
+  // the window thread through CurrentThread()->Synchronize. Answers true
+  // once work has returned. When the application terminates first (or
+  // giveUp, asked at each turn, holds), cancel runs here, the call waits for
+  // work to return, and answers false. An exception that escapes work is
+  // thrown again here.
+  bool RunOutsideWork(std::function<void()> work, const std::function<void()>& cancel,
+                      const std::function<bool()>& giveUp = {});
+  // Whether a person's input is held back now: no key, click or close of a
+  // person reaches any window. A box or modal window opened while it is
+  // held takes the person's input as always, for as long as it is open.
+  bool InputHeld() const;
   // Any thread: runs fn on the window thread (wrapped like every event).
   void Post(std::function<void()> fn);
   int AddFdWatch(int fd, std::function<void()> onReadable);
@@ -267,12 +294,14 @@ class Application : public Component, private ComponentObserver {
   void FireDueTimers();
   void Settle();
   bool PollFds(int timeoutMs);
+  void Turn(bool forPerson);
   void RequireWindowThread(const char* what) const;
 
   std::shared_ptr<Backend> backend_;
   std::unique_ptr<plat::Screen> screen_;
   bool terminated_ = false;
   int openBoxes_ = 0;
+  int openDialogs_ = 0;  // file and colour dialogs
   std::vector<Timer*> timers_;
   std::uint64_t timerSeq_ = 0;
   struct FdWatch {
@@ -290,6 +319,13 @@ class Application : public Component, private ComponentObserver {
   std::vector<ModalFrame> modal_;
   std::vector<std::uint64_t> dirty_;
   bool dirtyNotified_ = true;
+  // The holds of a person's input, each with the boxes and dialogs, and
+  // the modal windows, open when it began.
+  struct InputHold {
+    int boxes;
+    std::size_t modals;
+  };
+  std::vector<InputHold> inputHolds_;
 };
 
 // The current application's boxes, for handlers.

@@ -93,6 +93,13 @@ class Thread {
   // Sleeps on the current clock (virtual in tests); a safe point on entry
   // and on exit; termination cuts it short.
   void Sleep(std::uint32_t ms);
+  // Runs fn, a wait for the world outside the program (a network transfer)
+  // that ends in real time whatever the clock. Virtual time does not wait
+  // for the worker meanwhile (it counts as at rest for the settle, though
+  // not for a hold): it moves on while the worker waits outside, and what
+  // the worker finds there reaches the window thread through Synchronize,
+  // which fn may call.
+  void RunOutside(const std::function<void()>& fn);
   int ReturnValue = 0;
 
  private:

@@ -137,7 +137,8 @@ extern TScreen* Screen;
 
 // ---------------------------------------------------------------- what a person does
 // Each answers an empty text when done, or why a person could not do it (a
-// hidden or disabled control, a read-only edit...), changing nothing then.
+// hidden or disabled control, a read-only edit, the program holding a
+// person's input back...), changing nothing then.
 namespace person {
 std::string Click(TComponent* c);
 // Replaces the text as if typed (an edit, a memo, an editable combo box).
