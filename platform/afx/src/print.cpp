@@ -135,20 +135,25 @@ void CView::PrintPages(CDC& dc, CPrintInfo& info, plat::PrintJob& job) {
   }
 }
 
-void CView::OnFilePrint() {
-  CPrintInfo info;
-  info.m_bDirect = command_ == ID_FILE_PRINT_DIRECT ? TRUE : FALSE;
+bool CView::BeginPrintJob(CPrintInfo& info, CDC& dc, plat::PrintJob& job) {
   const std::uint64_t self = Id();
-  if (!OnPreparePrinting(&info)) return;
+  if (!OnPreparePrinting(&info)) return false;
   // The program may have ended while the dialog was open.
-  if (plat::Component::FromId(self) != this) return;
-  plat::PrintJob job;
+  if (plat::Component::FromId(self) != this) return false;
   job.setup = info.m_pPD->m_setup;
   job.title = PrintTitle();
-  CDC dc(nullptr);
   dc.m_bPrinting = TRUE;
   OnBeginPrinting(&dc, &info);
   PrintPages(dc, info, job);
+  return true;
+}
+
+void CView::OnFilePrint() {
+  CPrintInfo info;
+  info.m_bDirect = command_ == ID_FILE_PRINT_DIRECT ? TRUE : FALSE;
+  CDC dc(nullptr);
+  plat::PrintJob job;
+  if (!BeginPrintJob(info, dc, job)) return;
   OnEndPrinting(&dc, &info);
   // A document without a page to print sends nothing to the printer.
   if (job.pages.empty()) return;
@@ -160,16 +165,10 @@ void CView::OnFilePrint() {
 void CView::OnFilePrintPreview() {
   CPrintInfo info;
   info.m_bPreview = TRUE;
-  const std::uint64_t self = Id();
-  if (!OnPreparePrinting(&info)) return;
-  if (plat::Component::FromId(self) != this) return;
-  plat::PrintJob job;
-  job.setup = info.m_pPD->m_setup;
-  job.title = PrintTitle();
   CDC dc(nullptr);
-  dc.m_bPrinting = TRUE;
-  OnBeginPrinting(&dc, &info);
-  PrintPages(dc, info, job);
+  plat::PrintJob job;
+  if (!BeginPrintJob(info, dc, job)) return;
+  const std::uint64_t self = Id();
   plat::PrintPreviewRequest request;
   CWnd* main = AfxGetMainWnd();
   request.owner = main ? main : this;

@@ -351,6 +351,9 @@ class CView : public CWnd {
   friend class CDocument;
   // Draws the pages of the print into job, on the printer device context.
   void PrintPages(CDC& dc, CPrintInfo& info, plat::PrintJob& job);
+  // Prepares the print (its dialog), begins it and draws its pages into the
+  // job; false when nothing is to be printed (cancelled, or the view went).
+  bool BeginPrintJob(CPrintInfo& info, CDC& dc, plat::PrintJob& job);
   // The title a print job and the preview carry.
   std::string PrintTitle() const;
   CDocument* m_pDocument = nullptr;
