@@ -244,21 +244,37 @@ void RealMouse::Click() {
   Release();
 }
 
-bool RealMouse::Free() {
-  Display* d = PointerConnection();
-  if (!d) return false;
+namespace {
+// Whether another client holds the pointer now (a grab of our own fails).
+bool HeldByAnother(Display* d) {
+  if (XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) ==
+      GrabSuccess) {
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    return false;
+  }
+  return true;
+}
+
+template <class Done>
+bool Within10s(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
-    // A grab of our own succeeds only while no other client holds one.
-    if (XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) ==
-        GrabSuccess) {
-      XUngrabPointer(d, CurrentTime);
-      XSync(d, False);
-      return true;
-    }
+    if (done()) return true;
     ::poll(nullptr, 0, 10);
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
+}
+}  // namespace
+
+bool RealMouse::Held() {
+  Display* d = PointerConnection();
+  return d && HeldByAnother(d);
+}
+
+bool RealMouse::Free() {
+  Display* d = PointerConnection();
+  return d && Within10s([d] { return !HeldByAnother(d); });
 }
 
 }  // namespace gui::testing

@@ -89,6 +89,9 @@ struct RealMouse {
   // or size it ran, or a click it looked at first, once the button is up):
   // only then does the next input reach the windows as a hand's would.
   static bool Free();
+  // Whether another client holds the pointer now (the window manager while
+  // it runs a move or size asked of it).
+  static bool Held();
 };
 
 // Of the window's own pixels (its grab) within `area` (window coordinates)

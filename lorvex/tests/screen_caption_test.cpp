@@ -1,8 +1,10 @@
 // The viewer's frame and its options sheet on a whole screen (an X server of
 // the test's own, with a window manager): each shows the caption the program
 // painted - the gradient from black to 0xFF8000 and the title - instead of
-// the window manager's decoration, judged by a picture of the root window.
+// the window manager's decoration, judged by a picture of the root window;
+// and that caption answers the server's own pointer as a title bar does.
 
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <functional>
@@ -21,6 +23,7 @@
 namespace {
 
 using gui::testing::PaintedOnScreen;
+using gui::testing::RealMouse;
 using gui::testing::WholeScreen;
 
 QRgb Rgb(afx::COLORREF c) { return qRgb(afx::GetRValue(c), afx::GetGValue(c), afx::GetBValue(c)); }
@@ -74,6 +77,103 @@ class ViewerOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFr
     }
     return out;
   }
+
+  // Turns the loops until `done` holds (false when it never did): what the
+  // server's pointer causes reaches the program through the window manager.
+  template <class Done>
+  bool Until(Done done) {
+    return QTest::qWaitFor(
+        [&] {
+          Flush();
+          return done();
+        },
+        10000);
+  }
+
+  // The middle of the caption's stretch that the frame answers with `hit`,
+  // on the screen (the right-most such stretch).
+  QPoint OnScreen(afx::LRESULT hit) {
+    QWidget* top = WidgetOf(frame);
+    const afx::RECT c = frame->PaintTitle().GetCaptionRect();
+    const int y = c.top + c.Height() / 2;
+    int right = -1, left = -1;
+    for (int x = c.right - 1; x >= c.left; --x) {
+      const bool is = frame->SendMessage(afx::WM_NCHITTEST, 0, afx::MakeLParam(frame->Left + x, frame->Top + y)) == hit;
+      if (is && right < 0) right = x;
+      if (!is && right >= 0) {
+        left = x + 1;
+        break;
+      }
+    }
+    EXPECT_GE(right, 0) << "nothing in the caption answers " << hit;
+    return top->mapToGlobal(QPoint((left + right) / 2, y));
+  }
+
+  // What of the server's pointer reached the frame's window: presses, and
+  // moves with the button held.
+  struct Seen : QObject {
+    int presses = 0, drags = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress) ++presses;
+      if (e->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(e)->buttons() != Qt::NoButton) ++drags;
+      return false;
+    }
+  };
+
+  // A drag with the button held from `from` by `by`, as a hand does it: the
+  // button goes down, a first step of a pixel (once the window has the
+  // press), then on in steps, the loops turning between them; then the
+  // button goes up. The window manager takes over the move or size once the
+  // window asks it to (on the press for an edge, on the first step for the
+  // caption). True once `arrived` holds.
+  template <class Arrived>
+  bool Drag(const QPoint& from, const QPoint& by, bool onPress, Arrived arrived) {
+    QWidget* top = WidgetOf(frame);
+    Seen seen;
+    top->installEventFilter(&seen);
+    EXPECT_TRUE(RealMouse::Free());
+    RealMouse::MoveTo(from);
+    RealMouse::Press();
+    EXPECT_TRUE(Until([&] { return seen.presses > 0; })) << "the press never came";
+    RealMouse::MoveTo(from + QPoint(by.x() > 0 ? 1 : by.x() < 0 ? -1 : 0, by.y() > 0 ? 1 : by.y() < 0 ? -1 : 0));
+    if (!onPress) {
+      EXPECT_TRUE(Until([&] { return seen.drags > 0; })) << "the first step never came";
+    }
+    top->removeEventFilter(&seen);
+    for (int step = 1; step <= 10; ++step) {
+      (void)QTest::qWaitFor([] { return false; }, 30);
+      Flush();
+      RealMouse::MoveTo(from + by * step / 10);
+    }
+    (void)QTest::qWaitFor([] { return false; }, 100);
+    RealMouse::MoveTo(from + by + QPoint(1, 1));
+    RealMouse::MoveTo(from + by);
+    RealMouse::Release();
+    EXPECT_TRUE(RealMouse::Free());
+    return Until(arrived);
+  }
+
+  // A click, or two in quick succession, at `at` once the pointer is free.
+  void Click(const QPoint& at, int times = 1) {
+    ASSERT_TRUE(RealMouse::Free());
+    RealMouse::MoveTo(at);
+    // A quick hand: the button goes down and up at once (before the program
+    // has seen the press), some 40 ms between two clicks, well within a
+    // double click's time.
+    for (int i = 0; i < times; ++i) {
+      RealMouse::Press();
+      RealMouse::Release();
+      (void)QTest::qWaitFor([] { return false; }, 40);
+      Flush();
+    }
+    EXPECT_TRUE(RealMouse::Free());
+  }
+  void DoubleClick(const QPoint& at) { Click(at, 2); }
+
+  // Whether two places or sizes differ by a pixel or two at most: where the
+  // window manager takes the pointer over depends on how far the first step
+  // had gone when it did.
+  static bool Near(const QPoint& a, const QPoint& b) { return (a - b).manhattanLength() <= 3; }
 
   std::optional<CLorvexApp> app;
   CMainFrame* frame = nullptr;
@@ -132,6 +232,94 @@ TEST_F(ViewerOnTheScreen, TheCaptionButtonsMaximiseRestoreAndClose) {
   QTest::mouseClick(top, Qt::LeftButton, {}, button(8));
   Flush();
   EXPECT_EQ(plat::Component::FromId(id), nullptr) << "the close button left the frame";
+}
+
+// A dialog without a caption of its own (the display selection) shows under
+// the window manager's title bar, with its title, as on a desktop.
+TEST_F(ViewerOnTheScreen, ADialogHasTheWindowManagersTitleBar) {
+  bool looked = false;
+  backend->beforeBlocking = [&] {
+    auto* dialog = dynamic_cast<CDlgAnzeige*>(ui.App().ModalWindow());
+    if (!dialog || looked) return;
+    looked = true;
+    QWidget* top = WidgetOf(dialog);
+    ASSERT_TRUE(top);
+    PaintedOnScreen({top});
+    EXPECT_FALSE(top->windowFlags() & Qt::FramelessWindowHint);
+    QMargins extents;
+    (void)QTest::qWaitFor([&] { return (extents = gui::testing::FrameExtents(top)).top() > 0; }, 5000);
+    EXPECT_GT(extents.top(), 10) << "no title bar over the dialog";
+    EXPECT_EQ(top->windowTitle().toStdString(), "Ausgabe von...");
+    // The screen shows the bar: above the dialog lies something other than the frame behind it.
+    const QImage screen = WholeScreen();
+    const QPoint above = top->geometry().topLeft() + QPoint(top->width() / 2, -extents.top() / 2);
+    const QImage behind = WidgetOf(frame)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint onFrame = above - WidgetOf(frame)->geometry().topLeft();
+    if (behind.rect().contains(onFrame)) {
+      EXPECT_NE(screen.pixel(above), behind.pixel(onFrame));
+    }
+    QTimer::singleShot(0, [dialog] { afx::person::Close(dialog); });
+  };
+  frame->SendMessage(afx::WM_COMMAND, ID_DISPLAY_SELECTION);
+  backend->beforeBlocking = nullptr;
+  EXPECT_TRUE(looked) << "the display selection never showed";
+}
+
+// The caption under the server's own pointer, as a person uses it through
+// the window manager: a drag moves the frame, a drag at an edge sizes it, a
+// double click maximises and restores, and the three buttons act.
+TEST_F(ViewerOnTheScreen, TheCaptionAnswersTheServersPointerUnderTheWindowManager) {
+  QWidget* top = WidgetOf(frame);
+  ASSERT_TRUE(top);
+  PaintedOnScreen({top});
+  const QRect start = top->geometry();
+
+  // A drag of the caption.
+  const QPoint by(120, 70);
+  EXPECT_TRUE(Drag(OnScreen(afx::HTCAPTION), by, false, [&] {
+    return Near(top->geometry().topLeft(), start.topLeft() + by) &&
+           Near(QPoint(frame->Left, frame->Top), start.topLeft() + by);
+  })) << "the frame is at " << top->geometry().x() << "," << top->geometry().y() << ", knows itself at " << frame->Left
+      << "," << frame->Top;
+  EXPECT_EQ(top->size(), start.size());
+
+  // A drag of the right edge.
+  const QPoint edge = top->mapToGlobal(QPoint(top->width() - 2, top->height() / 2));
+  ASSERT_EQ(frame->SendMessage(afx::WM_NCHITTEST, 0, afx::MakeLParam(frame->Left + top->width() - 2,
+                                                                     frame->Top + top->height() / 2)),
+            afx::HTRIGHT);
+  EXPECT_TRUE(Drag(edge, QPoint(-150, 0), true, [&] {
+    return std::abs(top->width() - (start.width() - 150)) <= 3 && frame->Width == top->width();
+  }))
+      << "the frame is " << top->width() << " wide, knows itself " << frame->Width << " wide";
+  EXPECT_EQ(frame->Height, start.height());
+  const QRect normal = top->geometry();
+
+  // A double click maximises, another restores.
+  DoubleClick(OnScreen(afx::HTCAPTION));
+  EXPECT_TRUE(Until([&] { return afx::IsZoomed(frame) && top->size() == QSize(frame->Width, frame->Height); }))
+      << "a double click did not maximise";
+  const QSize whole = top->size();
+  EXPECT_GT(whole.width(), normal.width());
+  DoubleClick(OnScreen(afx::HTCAPTION));
+  EXPECT_TRUE(Until([&] { return !afx::IsZoomed(frame) && top->geometry() == normal; }))
+      << "a double click did not restore: " << afx::IsZoomed(frame) << " " << top->x() << "," << top->y() << " "
+      << top->width() << "x" << top->height() << " for " << normal.x() << "," << normal.y() << " " << normal.width()
+      << "x" << normal.height();
+
+  // The buttons: maximise, restore, minimise, close.
+  Click(OnScreen(afx::HTMAXBUTTON));
+  EXPECT_TRUE(Until([&] { return afx::IsZoomed(frame) && top->size() == whole; })) << "maximise did not";
+  Click(OnScreen(afx::HTMAXBUTTON));
+  EXPECT_TRUE(Until([&] { return !afx::IsZoomed(frame) && top->geometry() == normal; })) << "restore did not";
+  Click(OnScreen(afx::HTMINBUTTON));
+  EXPECT_TRUE(Until([&] { return afx::IsIconic(frame) && top->isMinimized(); })) << "minimise did not";
+  frame->ShowWindow(afx::SW_RESTORE);
+  ASSERT_TRUE(Until([&] { return !afx::IsIconic(frame) && top->isVisible() && !top->isMinimized(); }));
+  PaintedOnScreen({top});
+  const std::uint64_t id = frame->Id();
+  Click(OnScreen(afx::HTCLOSE));
+  EXPECT_TRUE(Until([&] { return plat::Component::FromId(id) == nullptr; })) << "the close button left the frame";
 }
 
 }  // namespace
