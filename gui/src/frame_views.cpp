@@ -22,6 +22,7 @@
 #include "painted_caption.h"
 #include "dialog_views.h"
 #include "frame_input.h"
+#include "lock_keys.h"
 #include "pictures.h"
 #include "platform/afx/bars.h"
 #include "platform/afx/gdi.h"
@@ -496,6 +497,8 @@ void UseFrameRenderings() {
     AddRenderings(renderings);
     // The framework's beeps ring the desktop's bell.
     afx::SetBeepHook([](afx::UINT) { QApplication::beep(); });
+    // The status bar's lock panes light as the keyboard's locks are.
+    afx::SetLockKeySource(&LockKeyOn);
     return true;
   }();
   (void)added;

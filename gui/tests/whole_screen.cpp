@@ -277,4 +277,14 @@ bool RealMouse::Free() {
   return d && Within10s([d] { return !HeldByAnother(d); });
 }
 
+void RealKeyboard::Tap(unsigned long keysym) {
+  Display* d = PointerConnection();
+  ASSERT_TRUE(d) << "no XTest on the test's X server";
+  const KeyCode key = XKeysymToKeycode(d, keysym);
+  ASSERT_NE(key, 0) << "no key for " << keysym;
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
+  XSync(d, False);
+}
+
 }  // namespace gui::testing

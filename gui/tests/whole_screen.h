@@ -94,6 +94,12 @@ struct RealMouse {
   static bool Held();
 };
 
+// The server's keyboard, pressed as a hand presses it.
+struct RealKeyboard {
+  // Presses and releases the key of the X key symbol (XK_Caps_Lock, ...).
+  static void Tap(unsigned long keysym);
+};
+
 // Of the window's own pixels (its grab) within `area` (window coordinates)
 // that pass `counts`, the share the screen shows at the window's place.
 template <class Counts>

@@ -15,6 +15,7 @@
 #include "lorvex/main_frame.h"
 #include "lorvex/option_dialogs.h"
 #include "lorvex/resource.h"
+#include "platform/afx/bars.h"
 #include "qt_support.h"
 #include "qt_viewer.h"
 #include "temp_dir.h"
@@ -263,6 +264,30 @@ TEST_F(ViewerOnTheScreen, ADialogHasTheWindowManagersTitleBar) {
   frame->SendMessage(afx::WM_COMMAND, ID_DISPLAY_SELECTION);
   backend->beforeBlocking = nullptr;
   EXPECT_TRUE(looked) << "the display selection never showed";
+}
+
+// The status bar's lock panes light while the server's keyboard has the lock
+// on: Caps Lock pressed once lights "UF", pressed again puts it out.
+TEST_F(ViewerOnTheScreen, TheLockPanesFollowTheKeyboardsLocks) {
+  auto* status = dynamic_cast<afx::CStatusBar*>(frame->GetControlBar(afx::AFX_IDW_STATUS_BAR));
+  ASSERT_TRUE(status);
+  auto lit = [&](int pane) {
+    app->OnIdle(0);
+    return status->Panes()[static_cast<std::size_t>(pane)].enabled;
+  };
+  EXPECT_FALSE(lit(1));
+  EXPECT_FALSE(lit(2));
+  EXPECT_FALSE(lit(3));
+  const struct {
+    unsigned long key;
+    int pane;
+  } locks[] = {{0xffe5 /* Caps_Lock */, 1}, {0xff7f /* Num_Lock */, 2}};
+  for (const auto& l : locks) {
+    gui::testing::RealKeyboard::Tap(l.key);
+    EXPECT_TRUE(Until([&] { return lit(l.pane); })) << "pane " << l.pane << " stays dark with its lock on";
+    gui::testing::RealKeyboard::Tap(l.key);
+    EXPECT_TRUE(Until([&] { return !lit(l.pane); })) << "pane " << l.pane << " stays lit with its lock off";
+  }
 }
 
 // The caption under the server's own pointer, as a person uses it through
