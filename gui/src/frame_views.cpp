@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -118,6 +119,18 @@ class FrameView : public TypedView<FrameWidget> {
     if (flags & (dfCreated | dfText)) {
       Get()->setWindowTitle(ToQString(w.Text));
       Get()->setObjectName(QString::fromLatin1(w.ClassName()));
+    }
+    if (flags & dfCreated) {
+      // The window class's icon is the one the desktop shows for the window
+      // (task bar, window list, switcher).
+      QIcon icon;
+      for (const int index : {afx::GCL_HICON, afx::GCL_HICONSM}) {
+        const auto* classIcon = reinterpret_cast<afx::HICON>(afx::GetClassLongA(&frame, index));
+        if (!classIcon || classIcon->picture.empty()) continue;
+        for (const int side : {16, 32}) icon.addPixmap(RenderPicture(classIcon->picture, QSize(side, side)));
+        break;
+      }
+      Get()->setWindowIcon(icon);
     }
     if (flags & (dfCreated | dfStructure)) {
       BuildMenu(frame);

@@ -16,6 +16,7 @@
 #include "lorvex/option_dialogs.h"
 #include "lorvex/resource.h"
 #include "platform/afx/bars.h"
+#include "pictures.h"
 #include "qt_support.h"
 #include "qt_viewer.h"
 #include "temp_dir.h"
@@ -288,6 +289,35 @@ TEST_F(ViewerOnTheScreen, TheLockPanesFollowTheKeyboardsLocks) {
     gui::testing::RealKeyboard::Tap(l.key);
     EXPECT_TRUE(Until([&] { return !lit(l.pane); })) << "pane " << l.pane << " stays lit with its lock off";
   }
+}
+
+// The frame's icon is icon 128, wherever it shows: in the painted caption on
+// the screen and as the window's icon for the desktop.
+TEST_F(ViewerOnTheScreen, TheFrameShowsIcon128) {
+  QWidget* top = WidgetOf(frame);
+  ASSERT_TRUE(top);
+  PaintedOnScreen({top});
+  const QImage screen = WholeScreen();
+  const afx::RECT c = frame->PaintTitle().GetCaptionRect();
+  // Where the caption draws the small icon: at (2, 1) of the caption, a button's size less 2.
+  const QSize side(afx::GetSystemMetrics(afx::SM_CXSIZE) - 2, afx::GetSystemMetrics(afx::SM_CYSIZE) - 2);
+  const QImage icon = gui::RenderPicture(kFrameIcon, side).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(icon.isNull());
+  const QPoint at = top->geometry().topLeft() + QPoint(c.left + 2, c.top + 1);
+  int opaque = 0, shown = 0;
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x) {
+      const QRgb pixel = icon.pixel(x, y);
+      if (qAlpha(pixel) != 255) continue;
+      ++opaque;
+      if (screen.pixel(at + QPoint(x, y)) == (pixel | 0xFF000000u)) ++shown;
+    }
+  }
+  ASSERT_GT(opaque, side.width() * side.height() / 2) << "icon 128 is hardly there";
+  EXPECT_GE(shown, opaque * 9 / 10) << "the caption does not show icon 128";
+  const QImage windowIcon = top->windowIcon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(windowIcon, gui::RenderPicture(kFrameIcon, QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32))
+      << "the window's icon is not icon 128";
 }
 
 // The caption under the server's own pointer, as a person uses it through
