@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -160,6 +162,14 @@ QString WithoutMnemonic(const std::string& caption) {
 
 QSize ToQtWindowSize(int width, int height) {
   return QSize(std::clamp(width, 0, QWIDGETSIZE_MAX), std::clamp(height, 0, QWIDGETSIZE_MAX));
+}
+
+QSize WithinScreens(const QSize& outer) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize desktop = screen ? screen->virtualSize() : QSize();
+  // As long as the framework's longest drawing surface (afx::kMaxSurfaceSide).
+  constexpr int kLongSide = 4096;
+  return outer.boundedTo(desktop.expandedTo(QSize(kLongSide, kLongSide)));
 }
 
 QPoint ToQtWindowPosition(int left, int top) {

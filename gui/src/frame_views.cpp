@@ -158,10 +158,16 @@ class FrameView : public TypedView<FrameWidget> {
  private:
   int MenuHeight() const { return bar_->actions().isEmpty() ? 0 : bar_->sizeHint().height(); }
 
+  // The outer size the core's client size makes. A painted caption: the
+  // widget is the whole window, frame and all.
+  QSize Wanted() const {
+    return caption_->On() ? client_size_ + caption_->FrameDelta()
+                          : QSize(client_size_.width(), client_size_.height() + MenuHeight());
+  }
+
   void ApplySize() {
-    // A painted caption: the widget is the whole window, frame and all.
-    if (caption_->On()) Get()->resize(client_size_ + caption_->FrameDelta());
-    else Get()->resize(client_size_.width(), client_size_.height() + MenuHeight());
+    asked_ = WithinScreens(Wanted());
+    Get()->resize(asked_);
     Layout();
   }
 
@@ -189,6 +195,8 @@ class FrameView : public TypedView<FrameWidget> {
     const QSize client = caption_->On() ? (Get()->size() - caption_->FrameDelta()).expandedTo(QSize(0, 0))
                                         : QSize(Get()->width(), std::max(0, Get()->height() - MenuHeight()));
     if (client == client_size_) return;
+    // Cut down to the screens when it was asked for: the core's size stands.
+    if (Get()->size() == asked_ && asked_ != Wanted()) return;
     client_size_ = client;
     Act<afx::CWnd>(backend_, id_, [client](afx::CWnd* w) { person::Resize(w, client.width(), client.height()); });
   }
@@ -280,6 +288,7 @@ class FrameView : public TypedView<FrameWidget> {
   QMenuBar* bar_ = nullptr;
   PaintedCaption* caption_ = nullptr;  // owned by the widget
   QSize client_size_;
+  QSize asked_;  // the outer size the window system was last asked for
   std::vector<std::pair<afx::UINT, QPointer<QAction>>> actions_;
   std::vector<QPointer<QMenu>> menus_;
   std::vector<std::unique_ptr<QShortcut>> shortcuts_;

@@ -16,6 +16,7 @@
 #include "lorvex/option_dialogs.h"
 #include "lorvex/resource.h"
 #include "platform/afx/bars.h"
+#include "platform/registry.h"
 #include "pictures.h"
 #include "qt_support.h"
 #include "qt_viewer.h"
@@ -318,6 +319,50 @@ TEST_F(ViewerOnTheScreen, TheFrameShowsIcon128) {
   const QImage windowIcon = top->windowIcon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(windowIcon, gui::RenderPicture(kFrameIcon, QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32))
       << "the window's icon is not icon 128";
+}
+
+// A stored size of 0x7FFFFFFF (with or without a stored position) is kept as
+// it is, but the window system is asked for no window it cannot hold: Qt
+// paints the window without complaint, and the size is stored back unchanged.
+TEST_F(ViewerOnTheScreen, AStoredSizeBeyondTheScreenAsksTheWindowSystemForNoMore) {
+  static QStringList complaints;
+  complaints.clear();
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+    if (type != QtDebugMsg && type != QtInfoMsg) complaints << m;
+  });
+  const char* key = "Software\\TRACE\\Lorvex\\General";
+  for (const bool withPosition : {false, true}) {
+    SCOPED_TRACE(withPosition ? "with a position" : "without a position");
+    TearDown();
+    plat::Registry().WriteInteger(key, "SizeX", 0x7FFFFFFF);
+    plat::Registry().WriteInteger(key, "SizeY", 0x7FFFFFFF);
+    if (withPosition) {
+      plat::Registry().WriteInteger(key, "PositionX", 30);
+      plat::Registry().WriteInteger(key, "PositionY", 20);
+    }
+    app.emplace();
+    app->SetCommandLine({"lorvex", "/Automation"});
+    ASSERT_TRUE(app->InitInstance());
+    frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+    ASSERT_TRUE(frame);
+    frame->ShowWindow(afx::SW_SHOW);
+    Flush();
+    QWidget* top = WidgetOf(frame);
+    ASSERT_TRUE(top);
+    PaintedOnScreen({top});
+    // No side longer than the screen's or the framework's longest drawing surface.
+    const QSize longest = QGuiApplication::primaryScreen()->virtualSize().expandedTo(
+        QSize(afx::kMaxSurfaceSide, afx::kMaxSurfaceSide));
+    EXPECT_LE(top->width(), longest.width());
+    EXPECT_LE(top->height(), longest.height());
+    EXPECT_EQ(frame->Width, 0x7FFFFFFF) << "the viewer keeps the size it was given";
+    EXPECT_FALSE(WholeScreen().isNull());
+    TearDown();
+    EXPECT_EQ(plat::Registry().ReadInteger(key, "SizeX"), 0x7FFFFFFFu);
+    EXPECT_EQ(plat::Registry().ReadInteger(key, "SizeY"), 0x7FFFFFFFu);
+  }
+  qInstallMessageHandler(before);
+  EXPECT_TRUE(complaints.isEmpty()) << complaints.join("\n").toStdString();
 }
 
 // The caption under the server's own pointer, as a person uses it through
