@@ -218,6 +218,24 @@ QMargins FrameExtents(QWidget* window) {
   return out;
 }
 
+QRect ServerGeometry(QWidget* window) {
+  if (!window || !window->windowHandle()) return {};
+  Display* display = PointerConnection();
+  if (!display) return {};
+  const auto w = static_cast<::Window>(window->winId());
+  XErrorHandler before = XSetErrorHandler(IgnoreErrors);
+  XWindowAttributes a{};
+  int x = 0, y = 0;
+  ::Window child = 0;
+  QRect out;
+  if (XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable &&
+      XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+    out = QRect(x, y, a.width, a.height);
+  }
+  XSetErrorHandler(before);
+  return out;
+}
+
 void RealMouse::MoveTo(const QPoint& onScreen) {
   Display* d = PointerConnection();
   ASSERT_TRUE(d) << "no XTest on the test's X server";

@@ -22,6 +22,7 @@
 #include <QMargins>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -59,6 +60,11 @@ std::string WindowManagerName();
 // (_NET_FRAME_EXTENTS: its title bar is the top); all zero for a window it
 // does not decorate or does not manage.
 QMargins FrameExtents(QWidget* window);
+
+// The window's place and size as the X server has them now (after the
+// window manager has dealt with what the program asked for), in root
+// coordinates; empty for a window that is not made or not on the screen.
+QRect ServerGeometry(QWidget* window);
 
 // Waits until the server has mapped each window and Qt has painted it.
 inline void PaintedOnScreen(std::initializer_list<QWidget*> windows) {

@@ -47,6 +47,19 @@ class ViewerOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFr
     frame->MoveWindow(60, 40, 900, 640);
     frame->ShowWindow(afx::SW_SHOW);
     Flush();
+    // The window manager answers on its own time: the frame is where it was put
+    // once the server has it there and the program has heard of it.
+    QWidget* top = WidgetOf(frame);
+    ASSERT_TRUE(top);
+    const QRect put(60, 40, 900, 640);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          Flush();
+          return gui::testing::ServerGeometry(top) == put && top->geometry() == put &&
+                 QRect(frame->Left, frame->Top, frame->Width, frame->Height) == put;
+        },
+        10000))
+        << "the frame never came to rest where it was put";
   }
   void TearDown() override {
     backend->beforeBlocking = nullptr;
@@ -157,21 +170,47 @@ class ViewerOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFr
   }
 
   // A click, or two in quick succession, at `at` once the pointer is free.
-  void Click(const QPoint& at, int times = 1) {
+  // Some 40 ms of a hand's time, the loops turning.
+  void Pace() {
+    (void)QTest::qWaitFor([] { return false; }, 40);
+    Flush();
+  }
+
+  // Once the frame is on the screen where the program has it (the window
+  // manager has done what it was asked) and the pointer is free.
+  void Settled() {
+    QWidget* top = WidgetOf(frame);
+    EXPECT_TRUE(Until([&] { return gui::testing::ServerGeometry(top) == top->geometry(); }))
+        << "the frame never came to rest on the screen";
     ASSERT_TRUE(RealMouse::Free());
-    RealMouse::MoveTo(at);
-    // A quick hand: the button goes down and up at once (before the program
-    // has seen the press), some 40 ms between two clicks, well within a
-    // double click's time.
-    for (int i = 0; i < times; ++i) {
+  }
+
+  // A click on the caption's part `hit` once the frame has settled, at a hand's pace.
+  void Click(afx::LRESULT hit) {
+    Settled();
+    RealMouse::MoveTo(OnScreen(hit));
+    Pace();
+    RealMouse::Press();
+    Pace();
+    RealMouse::Release();
+    Pace();
+    EXPECT_TRUE(RealMouse::Free());
+  }
+
+  // A double click of a quick hand: each time the button goes down and up at
+  // once (before the program has seen the press), some 40 ms between the two
+  // clicks, well within a double click's time.
+  void DoubleClick(afx::LRESULT hit) {
+    Settled();
+    RealMouse::MoveTo(OnScreen(hit));
+    Pace();
+    for (int i = 0; i < 2; ++i) {
       RealMouse::Press();
       RealMouse::Release();
-      (void)QTest::qWaitFor([] { return false; }, 40);
-      Flush();
+      Pace();
     }
     EXPECT_TRUE(RealMouse::Free());
   }
-  void DoubleClick(const QPoint& at) { Click(at, 2); }
 
   // Whether two places or sizes differ by a pixel or two at most: where the
   // window manager takes the pointer over depends on how far the first step
@@ -396,29 +435,32 @@ TEST_F(ViewerOnTheScreen, TheCaptionAnswersTheServersPointerUnderTheWindowManage
   const QRect normal = top->geometry();
 
   // A double click maximises, another restores.
-  DoubleClick(OnScreen(afx::HTCAPTION));
+  DoubleClick(afx::HTCAPTION);
   EXPECT_TRUE(Until([&] { return afx::IsZoomed(frame) && top->size() == QSize(frame->Width, frame->Height); }))
       << "a double click did not maximise";
   const QSize whole = top->size();
   EXPECT_GT(whole.width(), normal.width());
-  DoubleClick(OnScreen(afx::HTCAPTION));
+  DoubleClick(afx::HTCAPTION);
   EXPECT_TRUE(Until([&] { return !afx::IsZoomed(frame) && top->geometry() == normal; }))
       << "a double click did not restore: " << afx::IsZoomed(frame) << " " << top->x() << "," << top->y() << " "
       << top->width() << "x" << top->height() << " for " << normal.x() << "," << normal.y() << " " << normal.width()
       << "x" << normal.height();
 
   // The buttons: maximise, restore, minimise, close.
-  Click(OnScreen(afx::HTMAXBUTTON));
+  Click(afx::HTMAXBUTTON);
   EXPECT_TRUE(Until([&] { return afx::IsZoomed(frame) && top->size() == whole; })) << "maximise did not";
-  Click(OnScreen(afx::HTMAXBUTTON));
+  Click(afx::HTMAXBUTTON);
   EXPECT_TRUE(Until([&] { return !afx::IsZoomed(frame) && top->geometry() == normal; })) << "restore did not";
-  Click(OnScreen(afx::HTMINBUTTON));
-  EXPECT_TRUE(Until([&] { return afx::IsIconic(frame) && top->isMinimized(); })) << "minimise did not";
+  Click(afx::HTMINBUTTON);
+  // Minimised: the window manager has taken it off the screen.
+  EXPECT_TRUE(Until([&] {
+    return afx::IsIconic(frame) && top->isMinimized() && gui::testing::ServerGeometry(top).isEmpty();
+  })) << "minimise did not";
   frame->ShowWindow(afx::SW_RESTORE);
   ASSERT_TRUE(Until([&] { return !afx::IsIconic(frame) && top->isVisible() && !top->isMinimized(); }));
   PaintedOnScreen({top});
   const std::uint64_t id = frame->Id();
-  Click(OnScreen(afx::HTCLOSE));
+  Click(afx::HTCLOSE);
   EXPECT_TRUE(Until([&] { return plat::Component::FromId(id) == nullptr; })) << "the close button left the frame";
 }
 
