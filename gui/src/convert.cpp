@@ -169,7 +169,12 @@ QSize WithinScreens(const QSize& outer) {
   const QSize desktop = screen ? screen->virtualSize() : QSize();
   // As long as the framework's longest drawing surface (afx::kMaxSurfaceSide).
   constexpr int kLongSide = 4096;
-  return outer.boundedTo(desktop.expandedTo(QSize(kLongSide, kLongSide)));
+  const QSize longest = desktop.expandedTo(QSize(kLongSide, kLongSide));
+  // A side beyond that is asked for as long as the desktop, so that the
+  // whole window, its caption buttons too, lies on the screen.
+  auto side = [](int asked, int most, int screen) { return asked <= most ? asked : (screen > 0 ? screen : most); };
+  return QSize(side(outer.width(), longest.width(), desktop.width()),
+               side(outer.height(), longest.height(), desktop.height()));
 }
 
 QPoint ToQtWindowPosition(int left, int top) {

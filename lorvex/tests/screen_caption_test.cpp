@@ -389,11 +389,10 @@ TEST_F(ViewerOnTheScreen, AStoredSizeBeyondTheScreenAsksTheWindowSystemForNoMore
     QWidget* top = WidgetOf(frame);
     ASSERT_TRUE(top);
     PaintedOnScreen({top});
-    // No side longer than the screen's or the framework's longest drawing surface.
-    const QSize longest = QGuiApplication::primaryScreen()->virtualSize().expandedTo(
-        QSize(afx::kMaxSurfaceSide, afx::kMaxSurfaceSide));
-    EXPECT_LE(top->width(), longest.width());
-    EXPECT_LE(top->height(), longest.height());
+    // The whole window on the screen, its caption buttons too.
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    EXPECT_LE(top->width(), desktop.width());
+    EXPECT_LE(top->height(), desktop.height());
     EXPECT_EQ(frame->Width, 0x7FFFFFFF) << "the viewer keeps the size it was given";
     EXPECT_FALSE(WholeScreen().isNull());
     TearDown();
