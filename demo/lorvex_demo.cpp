@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lorvex_demo: no display to show the windows on (set DISPLAY or QT_QPA_PLATFORM)\n");
     return 2;
   }
+  gui::UseQtTranslations("de");  // as the viewer does
   plat::OnSessionEnd(loop, [&loop] {
     if (afx::CWnd* main = afx::AfxGetMainWnd()) main->DestroyWindow();
     loop.Terminate();

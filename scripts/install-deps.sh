@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libcurl4-openssl-dev libdbus-1-dev
+  qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libdbus-1-dev
   dbus dbus-daemon xvfb xauth openbox x11-utils libx11-dev libxtst-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 xdg-utils
   python3-dbus
   # The printing tests read their PDF files back with pdfinfo and pdftoppm.

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,6 +58,19 @@ QtBackend* CurrentQtBackend() {
   return app ? dynamic_cast<QtBackend*>(&app->GetBackend()) : nullptr;
 }
 }  // namespace
+
+bool UseQtTranslations(const std::string& language) {
+  if (!CurrentQtBackend() || !QCoreApplication::instance()) return false;
+  // Owned by the application, which it serves for the rest of its life.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QString::fromStdString("qtbase_" + language),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  return true;
+}
 
 bool ShownByQt() { return CurrentQtBackend() != nullptr; }
 

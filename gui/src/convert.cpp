@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -160,6 +162,19 @@ QString WithoutMnemonic(const std::string& caption) {
 
 QSize ToQtWindowSize(int width, int height) {
   return QSize(std::clamp(width, 0, QWIDGETSIZE_MAX), std::clamp(height, 0, QWIDGETSIZE_MAX));
+}
+
+QSize WithinScreens(const QSize& outer) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize desktop = screen ? screen->virtualSize() : QSize();
+  // As long as the framework's longest drawing surface (afx::kMaxSurfaceSide).
+  constexpr int kLongSide = 4096;
+  const QSize longest = desktop.expandedTo(QSize(kLongSide, kLongSide));
+  // A side beyond that is asked for as long as the desktop, so that the
+  // whole window, its caption buttons too, lies on the screen.
+  auto side = [](int asked, int most, int screen) { return asked <= most ? asked : (screen > 0 ? screen : most); };
+  return QSize(side(outer.width(), longest.width(), desktop.width()),
+               side(outer.height(), longest.height(), desktop.height()));
 }
 
 QPoint ToQtWindowPosition(int left, int top) {

@@ -29,6 +29,12 @@ bool Paints(plat::TColor c);
 // core keeps whatever a program stored (any 32-bit value), Qt's rectangles
 // overflow near the ends of the range and no window system goes that far.
 QSize ToQtWindowSize(int width, int height);
+// A top-level window's outer size as the window system is asked for it. A
+// side longer than both the desktop of all its screens and 4096 pixels (the
+// longest drawing surface of the framework) would ask it for a surface it
+// cannot hold (a window 0x7FFFFFFF pixels wide): such a side is asked for as
+// long as the desktop. The core keeps the size it has.
+QSize WithinScreens(const QSize& outer);
 QPoint ToQtWindowPosition(int left, int top);
 
 QString ToQString(const std::string& s);

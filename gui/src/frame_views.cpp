@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include "painted_caption.h"
 #include "dialog_views.h"
 #include "frame_input.h"
+#include "lock_keys.h"
 #include "pictures.h"
 #include "platform/afx/bars.h"
 #include "platform/afx/gdi.h"
@@ -118,6 +120,18 @@ class FrameView : public TypedView<FrameWidget> {
       Get()->setWindowTitle(ToQString(w.Text));
       Get()->setObjectName(QString::fromLatin1(w.ClassName()));
     }
+    if (flags & dfCreated) {
+      // The window class's icon is the one the desktop shows for the window
+      // (task bar, window list, switcher).
+      QIcon icon;
+      for (const int index : {afx::GCL_HICON, afx::GCL_HICONSM}) {
+        const auto* classIcon = reinterpret_cast<afx::HICON>(afx::GetClassLongA(&frame, index));
+        if (!classIcon || classIcon->picture.empty()) continue;
+        for (const int side : {16, 32}) icon.addPixmap(RenderPicture(classIcon->picture, QSize(side, side)));
+        break;
+      }
+      Get()->setWindowIcon(icon);
+    }
     if (flags & (dfCreated | dfStructure)) {
       BuildMenu(frame);
       BuildShortcuts(frame);
@@ -144,10 +158,16 @@ class FrameView : public TypedView<FrameWidget> {
  private:
   int MenuHeight() const { return bar_->actions().isEmpty() ? 0 : bar_->sizeHint().height(); }
 
+  // The outer size the core's client size makes. A painted caption: the
+  // widget is the whole window, frame and all.
+  QSize Wanted() const {
+    return caption_->On() ? client_size_ + caption_->FrameDelta()
+                          : QSize(client_size_.width(), client_size_.height() + MenuHeight());
+  }
+
   void ApplySize() {
-    // A painted caption: the widget is the whole window, frame and all.
-    if (caption_->On()) Get()->resize(client_size_ + caption_->FrameDelta());
-    else Get()->resize(client_size_.width(), client_size_.height() + MenuHeight());
+    asked_ = WithinScreens(Wanted());
+    Get()->resize(asked_);
     Layout();
   }
 
@@ -175,6 +195,8 @@ class FrameView : public TypedView<FrameWidget> {
     const QSize client = caption_->On() ? (Get()->size() - caption_->FrameDelta()).expandedTo(QSize(0, 0))
                                         : QSize(Get()->width(), std::max(0, Get()->height() - MenuHeight()));
     if (client == client_size_) return;
+    // Cut down to the screens when it was asked for: the core's size stands.
+    if (Get()->size() == asked_ && asked_ != Wanted()) return;
     client_size_ = client;
     Act<afx::CWnd>(backend_, id_, [client](afx::CWnd* w) { person::Resize(w, client.width(), client.height()); });
   }
@@ -266,6 +288,7 @@ class FrameView : public TypedView<FrameWidget> {
   QMenuBar* bar_ = nullptr;
   PaintedCaption* caption_ = nullptr;  // owned by the widget
   QSize client_size_;
+  QSize asked_;  // the outer size the window system was last asked for
   std::vector<std::pair<afx::UINT, QPointer<QAction>>> actions_;
   std::vector<QPointer<QMenu>> menus_;
   std::vector<std::unique_ptr<QShortcut>> shortcuts_;
@@ -496,6 +519,8 @@ void UseFrameRenderings() {
     AddRenderings(renderings);
     // The framework's beeps ring the desktop's bell.
     afx::SetBeepHook([](afx::UINT) { QApplication::beep(); });
+    // The status bar's lock panes light as the keyboard's locks are.
+    afx::SetLockKeySource(&LockKeyOn);
     return true;
   }();
   (void)added;

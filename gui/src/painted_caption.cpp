@@ -195,9 +195,10 @@ bool PaintedCaption::eventFilter(QObject* watched, QEvent* event) {
       const QPoint at = e->position().toPoint();
       const afx::LRESULT hit = HitTest(at);
       pressed_ = hit;
+      moveFrom_.reset();
       if (hit == afx::HTCAPTION || hit == afx::HTSYSMENU) {
         Send(afx::WM_NCLBUTTONDOWN, hit, at);
-        if (QWindow* window = top_->windowHandle()) window->startSystemMove();
+        moveFrom_ = e->globalPosition().toPoint();
       } else if (const Qt::Edges edges = EdgesOf(hit); edges) {
         if (QWindow* window = top_->windowHandle()) window->startSystemResize(edges);
       }
@@ -210,6 +211,7 @@ bool PaintedCaption::eventFilter(QObject* watched, QEvent* event) {
       // A caption button acts when the press and the release are both on it.
       if (IsButton(pressed_) && HitTest(at) == pressed_) Send(afx::WM_NCLBUTTONDOWN, pressed_, at);
       pressed_ = afx::HTNOWHERE;
+      moveFrom_.reset();
       return true;
     }
     case QEvent::MouseButtonDblClick: {
@@ -221,6 +223,14 @@ bool PaintedCaption::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
+      if (moveFrom_ && (e->buttons() & Qt::LeftButton)) {
+        // A drag of the caption: from here on the window manager moves the
+        // window (it ends the move when the button goes up).
+        if (e->globalPosition().toPoint() == *moveFrom_) return true;
+        moveFrom_.reset();
+        if (QWindow* window = top_->windowHandle()) window->startSystemMove();
+        return true;
+      }
       if (e->buttons() != Qt::NoButton) return false;
       const QPoint at = e->position().toPoint();
       const afx::LRESULT hit = HitTest(at);

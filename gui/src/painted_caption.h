@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/afx/window.h"
@@ -58,6 +59,10 @@ class PaintedCaption : public QObject {
   std::vector<afx::TextRun> texts_;
   std::vector<afx::IconRun> icons_;
   afx::LRESULT pressed_ = afx::HTNOWHERE;
+  // Where the left button went down on the caption, while a move may still
+  // start from there: the window manager takes the pointer only once it
+  // moves, so that a second click of a double click reaches the window.
+  std::optional<QPoint> moveFrom_;
   afx::LRESULT hovered_ = afx::HTNOWHERE;
 };
 

@@ -6,9 +6,11 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <span>
+#include <utility>
 
 #include "convert.h"
 #include "platform/ascii.h"
@@ -439,25 +441,6 @@ void BitBtnHelp(QPainter& p, const QRectF& r) {
   p.drawText(r, Qt::AlignCenter, "?");
 }
 
-// The viewer's icon (resource 128): a list of coloured trace lines in a window.
-void LorvexIcon(QPainter& p, const QRectF& r) {
-  p.setRenderHint(QPainter::Antialiasing);
-  const double s = std::min(r.width(), r.height()) / 16.0;
-  p.translate(r.topLeft());
-  p.scale(s, s);
-  p.setPen(QPen(kInk, 1));
-  p.setBrush(Qt::white);
-  p.drawRect(QRectF(1.5, 1.5, 13, 13));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(40, 80, 170));
-  p.drawRect(QRectF(2, 2, 12, 3));
-  const QColor lines[] = {QColor(200, 30, 30), QColor(30, 140, 40), QColor(30, 60, 200)};
-  for (int i = 0; i < 3; ++i) {
-    p.setBrush(lines[i]);
-    p.drawRect(QRectF(4, 7 + 2.5 * i, 8 - 2 * (i % 2), 1.5));
-  }
-}
-
 // Tool bar 128 of the viewer, one 16 x 15 image per button: save as, print,
 // clear the list, start, stop, about.
 void LorvexToolBar(QPainter& p, const QRectF&) {
@@ -715,7 +698,6 @@ const std::vector<PictureEntry> kTable = {
     {"BUS_HLine", 845, 13, BusHLine},
     {"BUS_VLine", 14, 285, BusVLine},
     {"LorvexToolBar", 96, 15, LorvexToolBar},
-    {"LorvexIcon", 16, 16, LorvexIcon},
     // The standard pictures of the bit-button kinds.
     {"BITBTN_OK", 16, 16, BitBtnOk},
     {"BITBTN_Cancel", 16, 16, BitBtnCancel},
@@ -757,20 +739,40 @@ QImage ToQImage(const plat::Dib& dib) {
 }
 
 namespace {
-// The embedded bitmap of that name, read once (null when there is none or it is damaged).
-const QImage* EmbeddedPicture(const std::string& name) {
-  static std::map<std::string, QImage> read;
+// An icon file (its directory starts reserved 0, type 1) rather than a bitmap.
+bool IsIcon(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0;
+}
+
+// The embedded bitmap or icon of that name, read once (null when there is
+// none or it is damaged); of an icon the image whose side is nearest `side`.
+const QImage* EmbeddedPicture(const std::string& name, int side = 32) {
+  static std::map<std::pair<std::string, int>, QImage> read;
   const std::span<const std::uint8_t> bytes = plat::FindDibResource(name);
   if (bytes.empty()) return nullptr;
-  const std::string key = plat::AsciiFold(name);
+  const bool icon = IsIcon(bytes);
+  const std::pair<std::string, int> key(plat::AsciiFold(name), icon ? side : 0);
   auto it = read.find(key);
-  if (it == read.end()) it = read.emplace(key, ToQImage(plat::ReadDib(bytes))).first;
+  if (it == read.end()) {
+    it = read.emplace(key, ToQImage(icon ? plat::ReadIcon(bytes, side) : plat::ReadDib(bytes))).first;
+  }
   return it->second.isNull() ? nullptr : &it->second;
 }
 }  // namespace
 
 void PaintPicture(QPainter& p, const std::string& name, const QRectF& r) {
   if (r.width() <= 0 || r.height() <= 0) return;
+  if (IsIcon(plat::FindDibResource(name))) {
+    // An icon fills its box, as DrawIconEx draws it: the image of the nearest size, scaled.
+    const int side = static_cast<int>(std::lround(std::max(r.width(), r.height())));
+    if (const QImage* image = EmbeddedPicture(name, side)) {
+      p.save();
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(r, *image);
+      p.restore();
+      return;
+    }
+  }
   if (const QImage* image = EmbeddedPicture(name)) {
     // A bitmap shows at its own size from the top-left corner, as a picture control shows it.
     p.save();

@@ -469,9 +469,9 @@ bool UsablePath(const std::string& p) {
 
 std::optional<std::string> QtBackend::RunFileDialog(const plat::FileDialogRequest& r) {
   const bool save = r.kind == plat::FileDialogKind::Save;
-  QString title = ToQString(r.title);
-  if (title.isEmpty()) title = save ? "Save As" : "Open";
-  auto d = std::make_unique<QFileDialog>(DialogParent(nullptr), title);
+  // Without a title of the program's, Qt's own ("Save As", "Open"), in the
+  // language of its translations.
+  auto d = std::make_unique<QFileDialog>(DialogParent(nullptr), ToQString(r.title));
   d->setOption(QFileDialog::DontUseNativeDialog);  // ours matches the extension in either case
   d->setOption(QFileDialog::HideNameFilterDetails);
   d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -1110,7 +1110,7 @@ class FormView : public TypedView<FormWidget> {
   // The client area has the core's size; the menu bar comes on top of it.
   void ApplySize() {
     FormWidget* q = Get();
-    const QSize outer(clientSize_.width(), clientSize_.height() + MenuHeight());
+    const QSize outer = WithinScreens(QSize(clientSize_.width(), clientSize_.height() + MenuHeight()));
     if (sizeable_) {
       q->setMinimumSize(0, 0);
       q->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -4,12 +4,14 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <fstream>
 #include <optional>
@@ -176,6 +178,57 @@ TEST_F(DialogTest, TheColourDialogAnswersInTheCoresByteOrder) {
   ASSERT_TRUE(dialog->Execute());
   EXPECT_EQ(initial, QColor(255, 0, 0));
   EXPECT_EQ(dialog->Color(), plat::Rgb(255, 128, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own dialogs speak the language the program asks for: the colour
+// dialog's title, labels and buttons, the file dialogs' titles and buttons.
+TEST_F(DialogTest, QtsOwnDialogsSpeakTheProgramsLanguage) {
+  EXPECT_FALSE(gui::UseQtTranslations("xx")) << "no such translation";
+  ASSERT_TRUE(gui::UseQtTranslations("de")) << "Qt's German translations (qt6-translations-l10n) are missing";
+  struct Seen {
+    QString title;
+    QStringList texts;  // of the buttons and labels
+  };
+  auto look = [](QWidget* d) {
+    Seen seen{d->windowTitle(), {}};
+    for (auto* b : d->findChildren<QAbstractButton*>()) seen.texts << b->text();
+    for (auto* l : d->findChildren<QLabel*>()) seen.texts << l->text();
+    return seen;
+  };
+  auto answer = [&](Seen& seen) {
+    backend->dialogShown = [&seen, look](QWidget* d) {
+      seen = look(d);
+      QTimer::singleShot(0, [d] { qobject_cast<QDialog*>(d)->reject(); });
+    };
+  };
+
+  Seen colour;
+  answer(colour);
+  EXPECT_FALSE(Create<TColorDialog>(&ui.App(), "ColorDialog1")->Execute());
+  EXPECT_EQ(colour.title, "Farbauswahl");
+  EXPECT_TRUE(colour.texts.contains("Grundfar&ben")) << colour.texts.join('|').toStdString();
+  EXPECT_TRUE(colour.texts.contains("Abbrechen")) << colour.texts.join('|').toStdString();
+  EXPECT_FALSE(colour.texts.contains("Cancel"));
+
+  auto* form = Create<TForm>(&ui.App(), "Form_Main");
+  Seen save, open;
+  answer(save);
+  EXPECT_FALSE(Create<TSaveDialog>(form, "SaveDialog1")->Execute());
+  EXPECT_EQ(save.title, "Speichern unter");
+  answer(open);
+  EXPECT_FALSE(Create<TOpenDialog>(form, "OpenDialog1")->Execute());
+  EXPECT_EQ(open.title, "Öffnen");
+  EXPECT_TRUE(open.texts.contains("Abbrechen")) << open.texts.join('|').toStdString();
+
+  // The process's other tests see Qt's own English again.
+  for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+  }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(FrameRendering, TheMenuBarShowsTheFramesMenuAndItsItemsTakeTheirStatesAsI
 TEST_F(FrameRendering, TheMessagePaneShowsThePromptOfTheItemPointedAt) {
   app.OnIdle(0);
   Flush();
-  EXPECT_EQ(StatusTexts(), (std::vector<QString>{"Bereit", ""})) << "the indicator's command is disabled";
+  EXPECT_EQ(StatusTexts(), (std::vector<QString>{"Bereit", "", "", ""})) << "the locks are off: no indicator shows";
   emit Menu(0)->aboutToShow();
   emit Item(0, "&Ansicht")->hovered();
   Flush();

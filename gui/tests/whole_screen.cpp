@@ -218,6 +218,24 @@ QMargins FrameExtents(QWidget* window) {
   return out;
 }
 
+QRect ServerGeometry(QWidget* window) {
+  if (!window || !window->windowHandle()) return {};
+  Display* display = PointerConnection();
+  if (!display) return {};
+  const auto w = static_cast<::Window>(window->winId());
+  XErrorHandler before = XSetErrorHandler(IgnoreErrors);
+  XWindowAttributes a{};
+  int x = 0, y = 0;
+  ::Window child = 0;
+  QRect out;
+  if (XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable &&
+      XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+    out = QRect(x, y, a.width, a.height);
+  }
+  XSetErrorHandler(before);
+  return out;
+}
+
 void RealMouse::MoveTo(const QPoint& onScreen) {
   Display* d = PointerConnection();
   ASSERT_TRUE(d) << "no XTest on the test's X server";
@@ -244,21 +262,47 @@ void RealMouse::Click() {
   Release();
 }
 
-bool RealMouse::Free() {
-  Display* d = PointerConnection();
-  if (!d) return false;
+namespace {
+// Whether another client holds the pointer now (a grab of our own fails).
+bool HeldByAnother(Display* d) {
+  if (XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) ==
+      GrabSuccess) {
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    return false;
+  }
+  return true;
+}
+
+template <class Done>
+bool Within10s(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
-    // A grab of our own succeeds only while no other client holds one.
-    if (XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) ==
-        GrabSuccess) {
-      XUngrabPointer(d, CurrentTime);
-      XSync(d, False);
-      return true;
-    }
+    if (done()) return true;
     ::poll(nullptr, 0, 10);
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
+}
+}  // namespace
+
+bool RealMouse::Held() {
+  Display* d = PointerConnection();
+  return d && HeldByAnother(d);
+}
+
+bool RealMouse::Free() {
+  Display* d = PointerConnection();
+  return d && Within10s([d] { return !HeldByAnother(d); });
+}
+
+void RealKeyboard::Tap(unsigned long keysym) {
+  Display* d = PointerConnection();
+  ASSERT_TRUE(d) << "no XTest on the test's X server";
+  const KeyCode key = XKeysymToKeycode(d, keysym);
+  ASSERT_NE(key, 0) << "no key for " << keysym;
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
+  XSync(d, False);
 }
 
 }  // namespace gui::testing

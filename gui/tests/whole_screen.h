@@ -22,6 +22,7 @@
 #include <QMargins>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -60,6 +61,11 @@ std::string WindowManagerName();
 // does not decorate or does not manage.
 QMargins FrameExtents(QWidget* window);
 
+// The window's place and size as the X server has them now (after the
+// window manager has dealt with what the program asked for), in root
+// coordinates; empty for a window that is not made or not on the screen.
+QRect ServerGeometry(QWidget* window);
+
 // Waits until the server has mapped each window and Qt has painted it.
 inline void PaintedOnScreen(std::initializer_list<QWidget*> windows) {
   for (QWidget* w : windows) {
@@ -89,6 +95,15 @@ struct RealMouse {
   // or size it ran, or a click it looked at first, once the button is up):
   // only then does the next input reach the windows as a hand's would.
   static bool Free();
+  // Whether another client holds the pointer now (the window manager while
+  // it runs a move or size asked of it).
+  static bool Held();
+};
+
+// The server's keyboard, pressed as a hand presses it.
+struct RealKeyboard {
+  // Presses and releases the key of the X key symbol (XK_Caps_Lock, ...).
+  static void Tap(unsigned long keysym);
 };
 
 // Of the window's own pixels (its grab) within `area` (window coordinates)

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   plat::Application loop;
   gui::UseFrameRenderings();
   gui::InstallBackend(loop, argc, argv);
+  // A German program: Qt's own dialogs (colours, files) and buttons speak German too.
+  gui::UseQtTranslations("de");
   plat::OnSessionEnd(loop, [&loop] {
     if (afx::CWnd* main = afx::AfxGetMainWnd()) main->DestroyWindow();
     // A box or dialog still open (the note that another viewer receives,

@@ -4,6 +4,7 @@
 
 #include "lorvex/logo_wnd.h"
 #include "lorvex/lorvex_app.h"
+#include "lorvex/resource.h"
 #include "platform/afx/list_view.h"
 
 namespace {
@@ -98,7 +99,7 @@ afx::BOOL CMainFrame::PreCreateWindow(afx::CREATESTRUCT& cs) {
   static const bool registered = [] {
     afx::WNDCLASSA wc;
     wc.lpszClassName = kLorvexWindowClass;
-    wc.hIcon = afx::LoadIconPicture(kLorvexIconPicture);
+    wc.hIcon = afx::LoadIconPicture(kFrameIcon);
     wc.hIconSm = wc.hIcon;
     return afx::AfxRegisterClass(&wc) != afx::FALSE;
   }();

@@ -38,7 +38,7 @@ void RegisterOptionDialogTemplates() {
   afx::AfxRegisterDialog(
       IDD_SPALTEN,
       {kPage, 0, 0, 0, kPageWidth, kPageHeight, "Spalten", "MS Sans Serif", 8,
-       {Picture(kColumnsPagePicture, IDC_STATIC, 0, 0, kPictureWidth, kPageHeight),
+       {Picture(kColumnsPagePicture, IDB_COLUMNS, 0, 0, kPictureWidth, kPageHeight),
         LText("Welche Spalten sollen bei der Ausgabe der Traces sichtbar sein?", IDC_STATIC, 80, 10, 165, 18),
         AutoCheckBox("Prozessname", IDC_PROZESSNAME, 88, 38, 110, 10),
         AutoCheckBox("Datum", IDC_DATUM, 88, 54, 110, 10), AutoCheckBox("Uhrzeit", IDC_UHRZEIT, 88, 70, 110, 10),
@@ -54,12 +54,12 @@ void RegisterOptionDialogTemplates() {
         LText("Farbe:", IDC_STATIC, 156, 42, 60, 8),
         Control("", IDC_SWATCH, afx::WC_STATIC, afx::SS_BLACKFRAME | afx::SS_SUNKEN, 156, 52, 64, 22),
         PushButton("&Auswahl...", IDC_CHOOSE_COLOR, 156, 80, 64, 14),
-        Picture(kColoursPagePicture, IDC_STATIC, 0, 0, kPictureWidth, kPageHeight)}});
+        Picture(kColoursPagePicture, IDB_COLOURS, 0, 0, kPictureWidth, kPageHeight)}});
 
   afx::AfxRegisterDialog(
       IDD_MEDIUM,
       {kPage, 0, 0, 0, kPageWidth, kPageHeight, "Ausgabemedium", "MS Sans Serif", 8,
-       {Picture(kMediaPagePicture, IDC_STATIC, 0, 0, kPictureWidth, kPageHeight),
+       {Picture(kMediaPagePicture, IDB_MEDIA, 0, 0, kPictureWidth, kPageHeight),
         LText("Auf welchen Ausgabemedien sollen die Traces ausgegeben werden?", IDC_STATIC, 80, 10, 165, 18),
         Control("", IDC_MEDIUM_LIST, afx::WC_LISTBOX, kListStyle | afx::WS_BORDER, 80, 52, 64, 80),
         LText("IDs", IDC_STATIC, 80, 42, 40, 8),

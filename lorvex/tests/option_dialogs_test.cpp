@@ -165,6 +165,19 @@ TEST_F(OptionDialogs, TheSheetShowsItsThreePagesInOrderWithTheirTextsAndStartsOn
                                         "&Bildschirm", "&Drucker", "D&atei", "c:\\Trace.txt", "Durchsuchen..."}));
     EXPECT_EQ(MediaPage(sheet)->GetDefID(), IDC_BROWSE);
     EXPECT_EQ(Items(MediaPage(sheet)->m_IdList), ChannelTexts());
+    // Each page's picture is a control of its own id, that of its bitmap.
+    const struct {
+      afx::CWnd* page;
+      afx::UINT id;
+      const char* picture;
+    } pictures[] = {{ColumnsPage(sheet), IDB_COLUMNS, kColumnsPagePicture},
+                    {ColoursPage(sheet), IDB_COLOURS, kColoursPagePicture},
+                    {MediaPage(sheet), IDB_MEDIA, kMediaPagePicture}};
+    for (const auto& p : pictures) {
+      afx::CWnd* picture = p.page->GetDlgItem(p.id);
+      ASSERT_NE(picture, nullptr) << p.id;
+      EXPECT_EQ(picture->GetWindowText(), p.picture);
+    }
   });
 }
 

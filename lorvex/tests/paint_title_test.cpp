@@ -366,7 +366,7 @@ TEST_F(Painter, TheTitleIsBoldArialBetweenIconAndButtonsEndingInAnEllipsisWhenNa
 }
 
 TEST_F(Painter, WithAnIconTheTextStartsAfterIt) {
-  afx::HICON icon = afx::LoadIconPicture("LorvexIcon");
+  afx::HICON icon = afx::LoadIconPicture(kFrameIcon);
   ASSERT_TRUE(window.Make(afx::WS_OVERLAPPEDWINDOW, kWidth, kHeight));
   window.SendMessage(afx::WM_SETICON, afx::ICON_SMALL, reinterpret_cast<afx::LPARAM>(icon));
   painter = std::make_unique<CPaintTitle>();
@@ -555,7 +555,7 @@ TEST_F(ViewerCaption, TheFrameInstallsTheGradientPainterWhenItIsCreated) {
   EXPECT_STREQ(frame->PaintTitle().GetRuntimeClass()->m_lpszClassName, "CPaintTitle");
   auto* icon = reinterpret_cast<afx::HICON>(afx::GetClassLongA(frame, afx::GCL_HICONSM));
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->picture, kLorvexIconPicture);
+  EXPECT_EQ(icon->picture, kFrameIcon) << "the frame shows icon 128";
   afx::HBITMAP active = frame->PaintTitle().GetCaptionBitmap(afx::TRUE);
   ASSERT_NE(active, nullptr);
   EXPECT_EQ(active->Pixel(0, 10), 0u);

@@ -25,6 +25,13 @@ inline constexpr const char* kScreenshotFolderVariable = "KESTRUM_SCREENSHOT_DIR
 // for the program's whole run.
 void InstallBackend(plat::Application& app, int& argc, char** argv);
 
+// The texts Qt itself supplies (the titles, labels and buttons of its colour
+// and file dialogs, the standard buttons) in `language` ("de"), from the Qt
+// translations installed on the system. Call after InstallBackend. False
+// when Qt does not show the program or no translation for it was found (the
+// texts stay English).
+bool UseQtTranslations(const std::string& language);
+
 // True when the current application is shown by Qt (on a display, under
 // Xvfb or on Qt's offscreen platform).
 bool ShownByQt();

@@ -9,8 +9,6 @@
 
 // The class trace senders find the viewer by.
 inline constexpr const char* kLorvexWindowClass = "Lorvex 230174";
-// The picture of the frame's icon (resource 128).
-inline constexpr const char* kLorvexIconPicture = "LorvexIcon";
 
 // A rebar as a control bar: its bands are made by a subclass.
 class CCoolBar : public afx::CControlBar {

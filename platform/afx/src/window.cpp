@@ -3,6 +3,7 @@
 #include "platform/afx/dialog_controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/afx/app.h"
 #include "platform/afx/bars.h"
@@ -84,7 +85,19 @@ bool DispatchQueuedMessage(const MSG& msg) {
   return true;
 }
 
+namespace {
+LockKeySource& LockKeys() {
+  static LockKeySource source;
+  return source;
+}
+}  // namespace
+
+LockKeySource SetLockKeySource(LockKeySource source) { return std::exchange(LockKeys(), std::move(source)); }
+
 short GetKeyState(int virtualKey) {
+  if (virtualKey == VK_CAPITAL || virtualKey == VK_NUMLOCK || virtualKey == VK_SCROLL) {
+    return LockKeys() && LockKeys()(virtualKey) ? static_cast<short>(1) : static_cast<short>(0);
+  }
   const std::uint8_t bit = virtualKey == VK_SHIFT ? FSHIFT : virtualKey == VK_CONTROL ? FCONTROL
                            : virtualKey == VK_MENU  ? FALT
                                                     : 0;
@@ -458,7 +471,10 @@ const MessageMap* CFrameWnd::GetMessageMap() const {
                                afx::OnCommand(AFX_IDW_TOOLBAR, &CFrameWnd::OnViewToolBar),
                                afx::OnCommand(AFX_IDW_STATUS_BAR, &CFrameWnd::OnViewStatusBar),
                                OnUpdateCommand(AFX_IDW_TOOLBAR, &CFrameWnd::OnUpdateViewToolBar),
-                               OnUpdateCommand(AFX_IDW_STATUS_BAR, &CFrameWnd::OnUpdateViewStatusBar)}};
+                               OnUpdateCommand(AFX_IDW_STATUS_BAR, &CFrameWnd::OnUpdateViewStatusBar),
+                               OnUpdateCommand(ID_INDICATOR_CAPS, &CFrameWnd::OnUpdateKeyIndicator),
+                               OnUpdateCommand(ID_INDICATOR_NUM, &CFrameWnd::OnUpdateKeyIndicator),
+                               OnUpdateCommand(ID_INDICATOR_SCRL, &CFrameWnd::OnUpdateKeyIndicator)}};
   return &map;
 }
 
@@ -658,6 +674,13 @@ void CFrameWnd::OnViewToolBar() { ToggleBar(AFX_IDW_TOOLBAR); }
 void CFrameWnd::OnViewStatusBar() { ToggleBar(AFX_IDW_STATUS_BAR); }
 void CFrameWnd::OnUpdateViewToolBar(CCmdUI* ui) { CheckBar(AFX_IDW_TOOLBAR, ui); }
 void CFrameWnd::OnUpdateViewStatusBar(CCmdUI* ui) { CheckBar(AFX_IDW_STATUS_BAR, ui); }
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
+  const int key = ui->m_nID == ID_INDICATOR_CAPS  ? VK_CAPITAL
+                  : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                                  : VK_SCROLL;
+  ui->Enable((GetKeyState(key) & 1) != 0 ? TRUE : FALSE);
+}
 
 void CFrameWnd::SetMessageText(const std::string& text) {
   auto* status = dynamic_cast<CStatusBar*>(GetControlBar(AFX_IDW_STATUS_BAR));

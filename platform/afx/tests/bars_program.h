@@ -23,6 +23,8 @@ inline void RegisterBarResources() {
   afx::AfxRegisterString(kViewCmd, "The view's.");
   afx::AfxRegisterString(afx::AFX_IDS_IDLEMESSAGE, "Bereit");
   afx::AfxRegisterString(afx::ID_INDICATOR_CAPS, "UF");
+  afx::AfxRegisterString(afx::ID_INDICATOR_NUM, "NUM");
+  afx::AfxRegisterString(afx::ID_INDICATOR_SCRL, "RF");
 }
 
 class BarsFrame : public afx::CFrameWnd {
@@ -36,8 +38,9 @@ class BarsFrame : public afx::CFrameWnd {
     auto* tools = new afx::CToolBar;
     if (!tools->Create(this) || !tools->LoadToolBar(kBarsResource)) return -1;
     auto* status = new afx::CStatusBar;
-    static const afx::UINT indicators[] = {afx::ID_SEPARATOR, afx::ID_INDICATOR_CAPS};
-    if (!status->Create(this) || !status->SetIndicators(indicators, 2)) return -1;
+    static const afx::UINT indicators[] = {afx::ID_SEPARATOR, afx::ID_INDICATOR_CAPS, afx::ID_INDICATOR_NUM,
+                                           afx::ID_INDICATOR_SCRL};
+    if (!status->Create(this) || !status->SetIndicators(indicators, 4)) return -1;
     return 0;
   }
   afx::CToolBar* Tools() const { return dynamic_cast<afx::CToolBar*>(GetControlBar(afx::AFX_IDW_TOOLBAR)); }

@@ -3,11 +3,14 @@
 // and global atoms.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/afx/atom.h"
 #include "platform/afx/bars.h"
 #include "platform/afx/list_view.h"
 #include "platform/ui/testing.h"
 #include "temp_dir.h"
+
 #include "bars_program.h"
 
 namespace {
@@ -103,9 +106,39 @@ TEST_F(FrameBars, ToolButtonsAndIndicatorsShowTheirCommandsStatesOnIdle) {
   app.OnIdle(0);
   EXPECT_EQ(tools->DirtyFlags(), 0u) << "nothing changed, nothing to show";
 
-  // No handler tells the lock keys' state: the indicator shows nothing.
+  // No window system tells of a lock: the indicators show nothing.
   EXPECT_EQ(frame->Status()->Panes()[1], (afx::StatusPane{afx::ID_INDICATOR_CAPS, "UF", false}));
   EXPECT_TRUE(Log().empty());
+}
+
+// Each lock pane shows while its key's lock is on, as the window system's
+// keyboard has it when the frame next updates its bars.
+TEST_F(FrameBars, EachLockPaneShowsWhileItsLockIsOn) {
+  std::set<int> on;
+  const afx::LockKeySource before = afx::SetLockKeySource([&on](int key) { return on.count(key) > 0; });
+  const struct {
+    std::set<int> locks;
+    bool caps, num, scroll;
+  } cases[] = {
+      {{}, false, false, false},
+      {{afx::VK_CAPITAL}, true, false, false},
+      {{afx::VK_NUMLOCK}, false, true, false},
+      {{afx::VK_SCROLL}, false, false, true},
+      {{afx::VK_CAPITAL, afx::VK_NUMLOCK, afx::VK_SCROLL}, true, true, true},
+      {{afx::VK_NUMLOCK}, false, true, false},
+  };
+  for (const auto& c : cases) {
+    on = c.locks;
+    app.OnIdle(0);
+    const std::vector<afx::StatusPane>& panes = frame->Status()->Panes();
+    ASSERT_EQ(panes.size(), 4u);
+    EXPECT_EQ(panes[1], (afx::StatusPane{afx::ID_INDICATOR_CAPS, "UF", c.caps})) << on.size();
+    EXPECT_EQ(panes[2], (afx::StatusPane{afx::ID_INDICATOR_NUM, "NUM", c.num})) << on.size();
+    EXPECT_EQ(panes[3], (afx::StatusPane{afx::ID_INDICATOR_SCRL, "RF", c.scroll})) << on.size();
+    EXPECT_EQ(afx::GetKeyState(afx::VK_CAPITAL) & 1, c.caps ? 1 : 0);
+    EXPECT_EQ(afx::GetKeyState(afx::VK_CAPITAL) & 0x8000, 0) << "a lock is not a key held down";
+  }
+  afx::SetLockKeySource(before);
 }
 
 TEST_F(FrameBars, TheMessagePaneShowsTheIdleTextAndThePromptOfWhatThePersonPointsAt) {

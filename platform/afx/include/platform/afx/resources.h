@@ -44,6 +44,8 @@ constexpr std::uint8_t FVIRTKEY = 0x01, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0
 // Virtual keys the tables name besides letters and digits (their upper-case characters).
 constexpr std::uint16_t VK_BACK = 0x08, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_INSERT = 0x2D,
                         VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F6 = 0x75;
+// The lock keys, whose state GetKeyState reports in its low bit.
+constexpr std::uint16_t VK_CAPITAL = 0x14, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91;
 
 struct AccelEntry {
   std::uint8_t fVirt = FVIRTKEY;

@@ -10,6 +10,7 @@
 // feeds a person's keys and clicks to afx windows the same way.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -153,7 +154,13 @@ bool DispatchQueuedMessage(const MSG& msg);
 
 // The modifier keys held during the key message being dispatched (for
 // accelerators): the high bit set while VK_SHIFT, VK_CONTROL or VK_MENU is down.
+// For VK_CAPITAL, VK_NUMLOCK and VK_SCROLL the low bit is set while the lock
+// is on, as the window system's keyboard has it now.
 short GetKeyState(int virtualKey);
+// Where the lock keys' state comes from: the windowing backend asks its
+// window system (without one every lock is off). Answers the one before.
+using LockKeySource = std::function<bool(int virtualKey)>;
+LockKeySource SetLockKeySource(LockKeySource source);
 
 // ---------------------------------------------------------------- CWnd
 class CWnd : public plat::Window, public CCmdTarget {
@@ -430,6 +437,9 @@ class CFrameWnd : public CWnd {
   void OnViewStatusBar();
   void OnUpdateViewToolBar(CCmdUI* ui);
   void OnUpdateViewStatusBar(CCmdUI* ui);
+  // The status bar's lock panes (ID_INDICATOR_CAPS, _NUM, _SCRL) show while
+  // their lock key is on.
+  void OnUpdateKeyIndicator(CCmdUI* ui);
   void PostNcDestroy() override;
   // A top-level frame's borders, caption and menu bar.
   int FrameWidth() const override;
