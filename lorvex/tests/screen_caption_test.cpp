@@ -21,6 +21,7 @@
 #include "qt_support.h"
 #include "qt_viewer.h"
 #include "temp_dir.h"
+#include "screen_viewer.h"
 #include "whole_screen.h"
 
 namespace {
@@ -31,43 +32,8 @@ using gui::testing::WholeScreen;
 
 QRgb Rgb(afx::COLORREF c) { return qRgb(afx::GetRValue(c), afx::GetGValue(c), afx::GetBValue(c)); }
 
-class ViewerOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFrameFixture {
+class ViewerOnTheScreen : public ViewerFrameOnTheScreen {
  protected:
-  ViewerOnTheScreen() { gui::UseFrameRenderings(); }
-  void SetUp() override {
-    ASSERT_EQ(gui::testing::XServerOfTheTest::Failure(), "");
-    ASSERT_NE(gui::testing::WindowManagerName(), "") << "no window manager on the screen";
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    app.emplace();
-    app->SetCommandLine({"lorvex", "/Automation"});  // no splash in the way
-    ASSERT_TRUE(app->InitInstance());
-    frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
-    ASSERT_TRUE(frame);
-    // Room for the sheet over it, on the screen.
-    frame->MoveWindow(60, 40, 900, 640);
-    frame->ShowWindow(afx::SW_SHOW);
-    Flush();
-    // The window manager answers on its own time: the frame is where it was put
-    // once the server has it there and the program has heard of it.
-    QWidget* top = WidgetOf(frame);
-    ASSERT_TRUE(top);
-    const QRect put(60, 40, 900, 640);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          Flush();
-          return gui::testing::ServerGeometry(top) == put && top->geometry() == put &&
-                 QRect(frame->Left, frame->Top, frame->Width, frame->Height) == put;
-        },
-        10000))
-        << "the frame never came to rest where it was put";
-  }
-  void TearDown() override {
-    backend->beforeBlocking = nullptr;
-    if (app && app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
-    if (app) app->ExitInstance();
-    app.reset();
-  }
-
   // What the screen shows of a window's painted caption: its two ends, the
   // middle, and how many pixels of the title's colour lie in the text's room.
   struct Caption {
@@ -217,8 +183,6 @@ class ViewerOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFr
   // had gone when it did.
   static bool Near(const QPoint& a, const QPoint& b) { return (a - b).manhattanLength() <= 3; }
 
-  std::optional<CLorvexApp> app;
-  CMainFrame* frame = nullptr;
 };
 
 TEST_F(ViewerOnTheScreen, TheFrameAndTheOptionsSheetShowTheGradientCaptionWithTheTitle) {

@@ -31,6 +31,7 @@
 #include "qt_support.h"
 #include "qt_viewer.h"
 #include "temp_dir.h"
+#include "screen_viewer.h"
 #include "whole_screen.h"
 
 namespace {
@@ -44,29 +45,8 @@ using test_support::HttpReply;
 using test_support::HttpServer;
 using test_support::ScopedEnv;
 
-class CheckOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFrameFixture {
+class CheckOnTheScreen : public ViewerFrameOnTheScreen {
  protected:
-  CheckOnTheScreen() { gui::UseFrameRenderings(); }
-  void SetUp() override {
-    ASSERT_EQ(gui::testing::XServerOfTheTest::Failure(), "");
-    ASSERT_NE(gui::testing::WindowManagerName(), "") << "no window manager on the screen";
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    app.emplace();
-    app->SetCommandLine({"lorvex", "/Automation"});  // no splash in the way
-    ASSERT_TRUE(app->InitInstance());
-    frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
-    ASSERT_TRUE(frame);
-    frame->MoveWindow(60, 40, 900, 640);
-    frame->ShowWindow(afx::SW_SHOW);
-    Flush();
-  }
-  void TearDown() override {
-    backend->dialogShown = nullptr;
-    if (app && app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
-    if (app) app->ExitInstance();
-    app.reset();
-  }
-
   // The share of what the window draws in `area` (its own picture now, all
   // but the area's background) that the screen shows at the window's place;
   // 0 when the window draws nothing there.
@@ -90,8 +70,6 @@ class CheckOnTheScreen : public PrivateViewerFolders, public gui::testing::QtFra
     return w ? QRect(w->mapTo(*top, QPoint(0, 0)), w->size()) : QRect();
   }
 
-  std::optional<CLorvexApp> app;
-  CMainFrame* frame = nullptr;
 };
 
 TEST_F(CheckOnTheScreen, UpdateWindowPutsTheWindowsNewLookOnTheScreenBeforeTheProgramGoesOn) {
