@@ -144,6 +144,12 @@ void Unmap(SharedRegion* region) { munmap(region, sizeof(SharedRegion)); }
 // Takes the mutex within the wait; a dead holder left the list as it was
 // before its change (its change was never put in effect), so nothing needs
 // mending. 0 when held, else why not (ETIMEDOUT when it stayed taken).
+#if defined(__SANITIZE_THREAD__)
+constexpr clockid_t kStepClock = CLOCK_REALTIME;
+#else
+constexpr clockid_t kStepClock = CLOCK_MONOTONIC;
+#endif
+
 int LockWithin(SharedRegion& region, std::chrono::milliseconds wait) {
   // Asked without waiting first: a holder that died is found here (and tools
   // that watch locks see the repair of a dead holder's lock only on this path).
@@ -152,20 +158,25 @@ int LockWithin(SharedRegion& region, std::chrono::milliseconds wait) {
   while (rc == EBUSY) {
     const auto left = until - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return ETIMEDOUT;
-    // The mutex waits by the calendar clock; it is asked in short steps and
-    // the wait as a whole is measured on the steady clock, so that a clock
-    // set back cannot stretch it.
+    // Asked in short steps, the wait as a whole measured on the steady clock.
+    // Each step waits by the monotonic clock too, so that a calendar clock
+    // set back cannot stretch one; ThreadSanitizer knows only the calendar
+    // clock's wait, which its builds take instead.
     const auto step = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
     timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
+    clock_gettime(kStepClock, &deadline);
     deadline.tv_sec += static_cast<time_t>(step.count() / 1000000000);
     deadline.tv_nsec += static_cast<long>(step.count() % 1000000000);
     if (deadline.tv_nsec >= 1000000000) {
       deadline.tv_sec += 1;
       deadline.tv_nsec -= 1000000000;
     }
+#if defined(__SANITIZE_THREAD__)
     rc = pthread_mutex_timedlock(&region.mutex, &deadline);
+#else
+    rc = pthread_mutex_clocklock(&region.mutex, kStepClock, &deadline);
+#endif
     if (rc == ETIMEDOUT) rc = EBUSY;
   }
   if (rc == EOWNERDEAD) {
