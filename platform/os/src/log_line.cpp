@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <string>
 
@@ -38,11 +41,21 @@ class Writer {
       // lines would go nowhere.
       const int flags = ::fcntl(fd, F_GETFL);
       if (flags >= 0 && (flags & O_NONBLOCK) != 0) return;  // never waits as it is
+      // A pseudo-terminal's master, opened anew, makes a new pair whose
+      // lines nobody reads: its lines count as dropped.
+      unsigned int pair = 0;
+      if (S_ISCHR(st.st_mode) && ::ioctl(fd, TIOCGPTN, &pair) == 0) {
+        broken_ = true;
+        return;
+      }
       own_ = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
                     O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (flags >= 0 ? flags & O_APPEND : 0));
-      // Without /proc: written only when it says it has room.
       if (own_ < 0) {
-        if (errno == ENXIO) broken_ = true;
+        // Without /proc a pipe is written only when it says it has room, at
+        // most what it takes whole then (the rest follows with the next
+        // line); a terminal, which can take less than it says, is not
+        // written at all.
+        if (errno == ENXIO || !S_ISFIFO(st.st_mode)) broken_ = true;
         else polled_ = true;
       }
     }
@@ -63,6 +76,7 @@ class Writer {
       errno = EAGAIN;
       return -1;
     }
+    if (polled_ && text.size() > PIPE_BUF) text = text.substr(0, PIPE_BUF);
     ssize_t n;
     do {
       if (socket_) n = ::send(fd_, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);

@@ -134,4 +134,30 @@ TEST(LogLineFile, AFileTakesEveryLine) {
   ::close(fd);
 }
 
+// A terminal is written through a descriptor of its own, opened anew; a
+// pseudo-terminal's master would make a new pair when opened anew, whose
+// lines nobody reads: such a line counts as dropped, never as written.
+TEST(LogLineTerminal, ATerminalTakesTheLineAndATerminalsMasterDropsIt) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const char* name = ::ptsname(master);
+  ASSERT_TRUE(name);
+  const int terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+
+  plat::SetLogDescriptor(terminal);
+  EXPECT_TRUE(plat::WriteLogLine("lorvex: on the terminal"));
+  EXPECT_NE(ReadAll(master).find("lorvex: on the terminal"), std::string::npos);
+
+  plat::SetLogDescriptor(master);
+  const std::uint64_t before = plat::DroppedLogLines();
+  EXPECT_FALSE(plat::WriteLogLine("lorvex: to the master"));
+  EXPECT_EQ(plat::DroppedLogLines(), before + 1);
+  plat::SetLogDescriptor(-1);
+  ::close(terminal);
+  ::close(master);
+}
+
 }  // namespace
