@@ -72,6 +72,7 @@ class QtBackend::InputGate : public QObject {
 
 QtBackend::QtBackend(plat::Application& app, int& argc, char** argv) : app_(app) {
   if (!QApplication::instance()) ownApp_ = std::make_unique<QApplication>(argc, argv);
+  paintClock_.start();
   // Windows close when the core says so, and the program ends when the core ends it.
   QApplication::setQuitOnLastWindowClosed(false);
   // What Qt draws of its own accord (menus, bars, list views) in the face and
@@ -204,7 +205,16 @@ void QtBackend::PaintNow(plat::Window& w) {
   // under a window manager, until that has framed it) has no pixels on the
   // screen to replace: Qt paints it whole when it is mapped.
   QWindow* handle = widget->window()->windowHandle();
-  if (handle && handle->isExposed()) widget->repaint();
+  if (!handle || !handle->isExposed()) return;
+  // A program may ask for it at every change (the viewer at every trace):
+  // a window is painted at once at most every kPaintNowIntervalMs, and a
+  // change asked for sooner is painted by Qt's loop, as any change is.
+  constexpr const char* kLastPaintNow = "plat.lastPaintNow";
+  const qint64 now = paintClock_.elapsed();
+  const QVariant last = widget->window()->property(kLastPaintNow);
+  if (last.isValid() && now - last.toLongLong() < kPaintNowIntervalMs) return;
+  widget->window()->setProperty(kLastPaintNow, now);
+  widget->repaint();
 }
 
 // ---------------------------------------------------------------- mirroring

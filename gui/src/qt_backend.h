@@ -3,6 +3,7 @@
 // person does back to the core through vcl::person, exactly as the headless
 // tests do. Nothing here decides anything the core decides.
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -110,6 +111,9 @@ class QtBackend : public plat::Backend {
   std::unique_ptr<QSocketNotifier> wakeNotifier_;
   std::unique_ptr<QTimer> deadline_;
   std::map<int, std::unique_ptr<QSocketNotifier>> notifiers_;
+  // How often a window is painted at once when the program asks (PaintNow).
+  static constexpr qint64 kPaintNowIntervalMs = 16;
+  QElapsedTimer paintClock_;
   std::vector<int> ready_;
   std::map<std::uint64_t, std::unique_ptr<View>> views_;
   bool mirroring_ = false;

@@ -1,8 +1,10 @@
 // The list-view control as a Qt table: columns, cells, styles, the owner's
 // colours per row, and rows that reach Qt no faster than the control tells.
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QTableView>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -116,6 +118,36 @@ TEST_F(ListViewRendering, RowsReachTheTableOnlyAsOftenAsTheControlTells) {
   EXPECT_EQ(t->model()->data(t->model()->index(500, 0)).toString(), "500");
   EXPECT_TRUE(t->viewport()->rect().intersects(t->visualRect(t->model()->index(999, 0))))
       << "the last row was scrolled into view";
+}
+
+// The viewer asks for its list to be painted at every trace it takes: the
+// table is painted at once no more often than every few milliseconds, or a
+// burst of traces would be spent painting.
+TEST_F(ListViewRendering, AnUpdateAtEveryRowPaintsTheTableNoMoreOftenThanItsInterval) {
+  QTableView* t = Table();
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(t->window()->windowHandle()));
+  struct CountPaints : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  t->viewport()->installEventFilter(&counter);
+  t->installEventFilter(&counter);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  constexpr int kRows = 1000;
+  for (int i = 0; i < kRows; ++i) {
+    AddRow(std::to_string(i), "x");
+    list->Update();
+  }
+  const qint64 took = elapsed.elapsed();
+  t->viewport()->removeEventFilter(&counter);
+  t->removeEventFilter(&counter);
+  EXPECT_GE(counter.paints, 1) << "the first update was painted at once";
+  EXPECT_LE(counter.paints, took / 16 + 2) << kRows << " updates in " << took << " ms";
 }
 
 }  // namespace
