@@ -350,7 +350,10 @@ std::optional<PrinterSetup> Application::DefaultPrinter() {
 std::optional<PrintDialogAnswer> Application::RunPrintDialog(const PrintDialogRequest& request) {
   RequireWindowThread("a print dialog");
   FlushDirty();
-  return backend_->RunPrintDialog(request);
+  ++openDialogs_;
+  auto answer = backend_->RunPrintDialog(request);
+  --openDialogs_;
+  return answer;
 }
 
 bool Application::Print(const PrintJob& job) {
@@ -361,7 +364,9 @@ bool Application::Print(const PrintJob& job) {
 void Application::RunPrintPreview(const PrintPreviewRequest& request) {
   RequireWindowThread("a print preview");
   FlushDirty();
+  ++openDialogs_;
   backend_->RunPrintPreview(request);
+  --openDialogs_;
 }
 
 int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned flags) {
@@ -529,9 +534,21 @@ bool Application::RunOutsideWork(std::function<void()> work, const std::function
   RequireWindowThread("outside work");
   OutsideWorker worker(std::move(work));
   worker.Start();
-  RunLoopWithoutInput([&] { return worker.Done() || (giveUp && giveUp()); });
-  const bool finished = worker.Done();
-  if (!finished && cancel) cancel();
+  // Whatever ends the loop, a throw included, the work is cut short before
+  // the window thread waits for it.
+  struct CancelUnfinished {
+    OutsideWorker& worker;
+    const std::function<void()>& cancel;
+    ~CancelUnfinished() {
+      if (!worker.Done() && cancel) cancel();
+    }
+  };
+  bool finished = false;
+  {
+    CancelUnfinished guard{worker, cancel};
+    RunLoopWithoutInput([&] { return worker.Done() || (giveUp && giveUp()); });
+    finished = worker.Done();
+  }
   worker.WaitFor();
   // What the work threw is thrown here, on the window thread, as a
   // handler's exception would be.
