@@ -108,6 +108,14 @@ bool CDlgUpdateProgress::OnAgentProgress(int stage, void* window) {
 
 // ---------------------------------------------------------------- the check
 void CLorvexApp::CheckForNewVersion(afx::CWnd* parent, bool mayNotDial, bool report) {
+  // The loop turns while a check waits for the server, and a command posted
+  // meanwhile could ask for another: one check at a time.
+  if (checking_) return;
+  struct Checking {
+    bool& flag;
+    explicit Checking(bool& f) : flag(f) { flag = true; }
+    ~Checking() { flag = false; }
+  } checking(checking_);
   const std::string url = VersionFileUrl();
   CWebUpdateAgent agent(url.c_str(), m_hInstance);
   WaitCursor wait;
@@ -140,7 +148,9 @@ void CLorvexApp::CheckForNewVersion(afx::CWnd* parent, bool mayNotDial, bool rep
     }
   }
   if (shown && progress.IsWindowCreated()) progress.DestroyWindow();
-  if (!report || !ended) return;
+  // The viewer may have begun to end in the very turn the transfer finished.
+  plat::Application* loop = plat::Application::Current();
+  if (!report || !ended || m_pMainWnd == nullptr || (loop && loop->Terminated())) return;
 
   const std::string caption = LoadText(IDS_CHECK_CAPTION);
   if (ok && agent.IsNewVersionAvailable()) {

@@ -455,6 +455,29 @@ TEST_F(Check, WhileTheServerWaitsTracesAreFiledAndAPersonsInputReachesNoWindow) 
   EXPECT_EQ(app->Stopped, 1);
 }
 
+// The loop turns while the server keeps the viewer waiting: a check asked
+// for meanwhile (a posted command) starts no second one inside the first.
+TEST_F(Check, ACheckAskedForWhileOneRunsStartsNoSecond) {
+  auto asked = std::make_shared<std::atomic<bool>>(false);
+  plat::Application* loop = &ui.App();
+  HttpReply reply{200, VersionFile("1.4.1")};
+  reply.onRequest = [this, loop, asked] {
+    loop->Post([this, asked] {
+      Frame()->PostMessage(afx::WM_COMMAND, ID_CHECK_VERSION);
+      // Runs after the posted command was handled.
+      plat::Application::Current()->Post([asked] { *asked = true; });
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!*asked && std::chrono::steady_clock::now() < end) ::poll(nullptr, 0, 5);
+  };
+  Serve(reply);
+  ExpectReport("Sorry, no new version available.", plat::MB_OK);
+  Choose();
+  EXPECT_TRUE(*asked) << "the loop did not turn during the check";
+  EXPECT_EQ(server->Requests().size(), 1u);
+  EXPECT_TRUE(ProgressWindows().empty());
+}
+
 // The viewer ending during a check (its main window gone, as when its
 // session ends) cuts the transfer short: no box is shown, nothing is left
 // running.

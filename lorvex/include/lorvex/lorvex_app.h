@@ -68,6 +68,7 @@ class CLorvexApp : public afx::CWinApp {
   // Set once the settings were read from the store: values never loaded, or
   // loaded from a store that could not be read, are never written back.
   bool settingsLoaded_ = false;
+  bool checking_ = false;  // a version check runs (the loop turns meanwhile)
 };
 
 // The current application object as the viewer's (null when there is none
