@@ -270,6 +270,22 @@ void Application::Dispatch(const std::function<void()>& handler) {
   }
 }
 
+namespace {
+
+// Counts a box or dialog as open while it shows, however its loop ends (a
+// throw that stayed counted would hold a person's input back for good).
+template <class Show>
+auto WhileOpen(int& open, Show&& show) {
+  struct Counted {
+    int& n;
+    explicit Counted(int& count) : n(count) { ++n; }
+    ~Counted() { --n; }
+  } counted(open);
+  return show();
+}
+
+}  // namespace
+
 void Application::ShowException(const std::exception& e) {
   std::string text = e.what();
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
@@ -279,9 +295,7 @@ void Application::ShowException(const std::exception& e) {
   box.text = text;
   box.flags = MB_OK | MB_ICONERROR;
   FlushDirty();
-  ++openBoxes_;
-  backend_->ShowMessageBox(box);
-  --openBoxes_;
+  WhileOpen(openBoxes_, [&] { backend_->ShowMessageBox(box); });
 }
 
 void Application::HandleException() {
@@ -305,10 +319,7 @@ int Application::MessageBox(Window* owner, const std::string& text, const std::s
   box.text = text;
   box.flags = flags;
   FlushDirty();
-  ++openBoxes_;
-  const int answer = backend_->ShowMessageBox(box);
-  --openBoxes_;
-  return answer;
+  return WhileOpen(openBoxes_, [&] { return backend_->ShowMessageBox(box); });
 }
 
 void Application::ShowMessage(const std::string& text) {
@@ -319,27 +330,19 @@ void Application::ShowMessage(const std::string& text) {
   box.text = text;
   box.flags = MB_OK;
   FlushDirty();
-  ++openBoxes_;
-  backend_->ShowMessageBox(box);
-  --openBoxes_;
+  WhileOpen(openBoxes_, [&] { backend_->ShowMessageBox(box); });
 }
 
 std::optional<std::string> Application::RunFileDialog(const FileDialogRequest& request) {
   RequireWindowThread("a file dialog");
   FlushDirty();
-  ++openDialogs_;
-  auto answer = backend_->RunFileDialog(request);
-  --openDialogs_;
-  return answer;
+  return WhileOpen(openDialogs_, [&] { return backend_->RunFileDialog(request); });
 }
 
 std::optional<TColor> Application::RunColorDialog(const ColorDialogRequest& request) {
   RequireWindowThread("a colour dialog");
   FlushDirty();
-  ++openDialogs_;
-  auto answer = backend_->RunColorDialog(request);
-  --openDialogs_;
-  return answer;
+  return WhileOpen(openDialogs_, [&] { return backend_->RunColorDialog(request); });
 }
 
 std::optional<PrinterSetup> Application::DefaultPrinter() {
@@ -350,10 +353,7 @@ std::optional<PrinterSetup> Application::DefaultPrinter() {
 std::optional<PrintDialogAnswer> Application::RunPrintDialog(const PrintDialogRequest& request) {
   RequireWindowThread("a print dialog");
   FlushDirty();
-  ++openDialogs_;
-  auto answer = backend_->RunPrintDialog(request);
-  --openDialogs_;
-  return answer;
+  return WhileOpen(openDialogs_, [&] { return backend_->RunPrintDialog(request); });
 }
 
 bool Application::Print(const PrintJob& job) {
@@ -364,9 +364,7 @@ bool Application::Print(const PrintJob& job) {
 void Application::RunPrintPreview(const PrintPreviewRequest& request) {
   RequireWindowThread("a print preview");
   FlushDirty();
-  ++openDialogs_;
-  backend_->RunPrintPreview(request);
-  --openDialogs_;
+  WhileOpen(openDialogs_, [&] { backend_->RunPrintPreview(request); });
 }
 
 int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned flags) {

@@ -301,7 +301,7 @@ class Application : public Component, private ComponentObserver {
   std::unique_ptr<plat::Screen> screen_;
   bool terminated_ = false;
   int openBoxes_ = 0;
-  int openDialogs_ = 0;  // file and colour dialogs
+  int openDialogs_ = 0;  // file, colour and print dialogs, the print preview
   std::vector<Timer*> timers_;
   std::uint64_t timerSeq_ = 0;
   struct FdWatch {
